@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Shared by run.sh, test.sh and the end-to-end tests: package installation and the X server.
+
+# Every Debian package the programs, their build and their tests use.
+FRAMELLA_PACKAGES=(
+    cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config ccache
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev libxkbcommon-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libexiv2-dev exiv2 libemf2svg-dev libemf-dev libimage-exiftool-perl
+    xvfb xauth xdotool x11-utils imagemagick python3-xlib netpbm libvips-tools
+    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+    fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
+)
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_packages() {
+    local missing=()
+    local p
+    for p in "${FRAMELLA_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+        --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build PRESET: configures (once) and builds a CMake preset, through ccache when present.
+configure_and_build() {
+    local preset=$1
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake --preset "$preset" "${launcher[@]}" >/dev/null
+    cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID.
+start_xvfb() {
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        local i
+        for i in $(seq 1 50); do
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                export DISPLAY=":$n" XVFB_PID
+                return 0
+            fi
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    echo "could not start Xvfb" >&2
+    return 1
+}
+
+# wait_window PID [TIMEOUT_S]: prints the id of the first visible window of the process.
+wait_window() {
+    local pid=$1 timeout=${2:-30} i wid
+    for i in $(seq 1 $((timeout * 10))); do
+        wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1 || true)
+        if [ -n "$wid" ]; then
+            echo "$wid"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# close_window WID: asks the window to close as a window manager would, so its close handling runs.
+close_window() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"
+}
