@@ -11,3 +11,22 @@ function(framella_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FRAMELLA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
         TIMEOUT 300)
 endfunction()
+
+# framella_fuzzer(name SOURCES a.cpp LIBS lib CORPUS dir): a fuzz target defining
+# LLVMFuzzerTestOneInput. With FRAMELLA_FUZZ (clang) it is a libFuzzer binary `<name>`; it is always
+# also built as `<name>_replay`, which runs every file of the corpus folder once, and ctest runs that.
+function(framella_fuzzer name)
+    cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    framella_warnings(${name}_replay)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_test(NAME ${name}_replay COMMAND ${name}_replay ${F_CORPUS} ${CMAKE_SOURCE_DIR}/tests/data/crashers)
+    set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    if(FRAMELLA_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_executable(${name} ${F_SOURCES})
+        framella_warnings(${name})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_libraries(${name} PRIVATE ${F_LIBS})
+    endif()
+endfunction()
