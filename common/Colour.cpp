@@ -43,7 +43,9 @@ constexpr std::array<COLORREF, 31> kClassic = {
     rgb(0xC0, 0xC0, 0xC0), // menu bar
 };
 
-QColor fromRef(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QColor fromRef(COLORREF c) {
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 std::optional<QColor> fromPalette(int index, const QPalette& p) {
     switch (index) {
@@ -107,6 +109,8 @@ QColor toQColor(COLORREF c) {
     return fromRef(classicSystemColour(static_cast<int>(c & 0xFF)));
 }
 
-COLORREF fromQColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
+COLORREF fromQColor(const QColor& c) {
+    return rgb(c.red(), c.green(), c.blue());
+}
 
 } // namespace colours

@@ -45,8 +45,12 @@ enum SystemColour : int {
 constexpr COLORREF rgb(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr COLORREF systemColour(int index) { return kSystemColourFlag | static_cast<COLORREF>(index & 0xFF); }
-constexpr bool isSystemColour(COLORREF c) { return (c & 0xFF000000u) == kSystemColourFlag; }
+constexpr COLORREF systemColour(int index) {
+    return kSystemColourFlag | static_cast<COLORREF>(index & 0xFF);
+}
+constexpr bool isSystemColour(COLORREF c) {
+    return (c & 0xFF000000u) == kSystemColourFlag;
+}
 
 /// The classic desktop value of system colour `index` (0x00BBGGRR); black for unknown numbers.
 COLORREF classicSystemColour(int index);

@@ -26,7 +26,9 @@ QString errorReportText(const ErrorLocation& where, const AppError& error, const
            QStringLiteral("Do you want to continue the action?");
 }
 
-QString errorReportTitle(const ErrorLocation& where) { return where.project + QStringLiteral(": Application error!"); }
+QString errorReportTitle(const ErrorLocation& where) {
+    return where.project + QStringLiteral(": Application error!");
+}
 
 bool MessageBoxErrorReporter::askContinue(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No);
@@ -34,9 +36,10 @@ bool MessageBoxErrorReporter::askContinue(const QString& title, const QString& t
     return box.exec() == QMessageBox::Yes;
 }
 
-GuardedSteps::GuardedSteps(ErrorLocation where, ErrorReporter& reporter, std::set<int> passOver,
-                           QString supportAddress)
-    : m_where(std::move(where)), m_reporter(reporter), m_passOver(std::move(passOver)),
+GuardedSteps::GuardedSteps(ErrorLocation where, ErrorReporter& reporter, std::set<int> passOver, QString supportAddress)
+    : m_where(std::move(where)),
+      m_reporter(reporter),
+      m_passOver(std::move(passOver)),
       m_supportAddress(std::move(supportAddress)) {}
 
 bool GuardedSteps::run(std::initializer_list<std::function<void()>> steps) {
@@ -51,8 +54,7 @@ bool GuardedSteps::run(std::initializer_list<std::function<void()>> steps) {
         }
         if (!failure || m_passOver.count(failure->number()))
             continue;
-        if (!m_reporter.askContinue(errorReportTitle(m_where),
-                                    errorReportText(m_where, *failure, m_supportAddress)))
+        if (!m_reporter.askContinue(errorReportTitle(m_where), errorReportText(m_where, *failure, m_supportAddress)))
             return false;
     }
     return true;

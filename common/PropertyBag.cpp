@@ -5,7 +5,9 @@
 
 namespace {
 // Property names compare without regard to case, as the stored layouts do.
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 QStringList PropertyBag::names() const {
@@ -30,9 +32,9 @@ void PropertyBag::set(const QString& name, QVariant value) {
 }
 
 void PropertyBag::remove(const QString& name) {
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const auto& e) { return sameName(e.first, name); }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return sameName(e.first, name); }),
+        m_entries.end());
 }
 
 bool operator==(const PropertyBag& a, const PropertyBag& b) {

@@ -41,10 +41,18 @@ template <typename T> T roundDecimals(T value, int decimals) {
 
 } // namespace
 
-double roundHalfEven(double value) { return nearestEven(value); }
-float roundHalfEven(float value) { return nearestEven(value); }
-double roundHalfEven(double value, int decimals) { return roundDecimals(value, decimals); }
-float roundHalfEven(float value, int decimals) { return roundDecimals(value, decimals); }
+double roundHalfEven(double value) {
+    return nearestEven(value);
+}
+float roundHalfEven(float value) {
+    return nearestEven(value);
+}
+double roundHalfEven(double value, int decimals) {
+    return roundDecimals(value, decimals);
+}
+float roundHalfEven(float value, int decimals) {
+    return roundDecimals(value, decimals);
+}
 
 int roundToInt(double value) {
     if (std::isnan(value))

@@ -66,8 +66,7 @@ QString modINI::GetINIString(const QString& section, const QString& key, const Q
     return m_store.readValue(GetINIFileName(fileName), section, key).value_or(defaultValue).trimmed();
 }
 
-int modINI::GetINIInteger(const QString& section, const QString& key, int defaultValue,
-                          const QString& fileName) const {
+int modINI::GetINIInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName) const {
     const auto value = m_store.readValue(GetINIFileName(fileName), section, key);
     return value ? leadingInteger(*value) : defaultValue;
 }

@@ -25,18 +25,21 @@ modINI::Location modImageBrowser::defaultLocation() {
     l.exeBaseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (l.exeBaseName.isEmpty())
         l.exeBaseName = QStringLiteral("framella");
-    l.configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                     QStringLiteral("/framella");
+    l.configFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/framella");
     return l;
 }
 
 modImageBrowser::modImageBrowser() : modImageBrowser(std::make_unique<IniFileProfile>(), defaultLocation()) {}
 
 modImageBrowser::modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location)
-    : m_store(std::move(store)), m_ini(std::make_unique<modINI>(*m_store, std::move(location))),
+    : m_store(std::move(store)),
+      m_ini(std::make_unique<modINI>(*m_store, std::move(location))),
       m_settings(std::make_unique<modSetting>(*m_ini)) {}
 
-modImageBrowser::~modImageBrowser() { delete m_mainWindow; }
+modImageBrowser::~modImageBrowser() {
+    delete m_mainWindow;
+}
 
 void modImageBrowser::Main() {
     m_settings->SetCurrentSetting(m_settings->LoadSetting());

@@ -6,7 +6,9 @@
 #include <QPainter>
 
 ImagePicture::ImagePicture(QImage image, PictureKind kind)
-    : m_image(std::move(image)), m_kind(kind), m_widthHimetric(units::himetricFromPixels(m_image.width())),
+    : m_image(std::move(image)),
+      m_kind(kind),
+      m_widthHimetric(units::himetricFromPixels(m_image.width())),
       m_heightHimetric(units::himetricFromPixels(m_image.height())) {}
 
 void ImagePicture::draw(QPainter& painter, const QRectF& target, const QRectF& source) const {

@@ -46,7 +46,9 @@ QString decode(const QByteArray& bytes) {
     return text;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmed(const QByteArray& s) {
     qsizetype b = 0, e = s.size();
@@ -57,7 +59,9 @@ QByteArray trimmed(const QByteArray& s) {
     return s.mid(b, e - b);
 }
 
-bool isComment(const QByteArray& t) { return t.startsWith(';') || t.startsWith('#'); }
+bool isComment(const QByteArray& t) {
+    return t.startsWith(';') || t.startsWith('#');
+}
 
 /// The section name of a "[name]" line, or nothing.
 std::optional<QString> sectionName(const QByteArray& raw) {
@@ -85,7 +89,9 @@ std::optional<KeyLine> keyLine(const QByteArray& raw) {
     return KeyLine{decode(trimmed(t.left(eq))), trimmed(t.mid(eq + 1))};
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 QByteArray unquoted(const QByteArray& v) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -191,8 +197,7 @@ std::optional<QString> IniFileProfile::readValue(const QString& file, const QStr
     return ini::readValue(*content, section, key);
 }
 
-bool IniFileProfile::writeValue(const QString& file, const QString& section, const QString& key,
-                                const QString& value) {
+bool IniFileProfile::writeValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     QByteArray content;
     if (QFileInfo::exists(file)) {
         auto existing = readFile(file);

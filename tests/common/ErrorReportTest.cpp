@@ -7,9 +7,12 @@
 
 namespace {
 
-const ErrorLocation kFolderSelection{QStringLiteral("ftvExplorer_SelectionChange"), QStringLiteral("Form"),
-                                     QStringLiteral("frmBrowser"),                  QStringLiteral("frmBrowser"),
-                                     QStringLiteral("prjLumvane"),                  QStringLiteral("prjLumvane")};
+const ErrorLocation kFolderSelection{QStringLiteral("ftvExplorer_SelectionChange"),
+                                     QStringLiteral("Form"),
+                                     QStringLiteral("frmBrowser"),
+                                     QStringLiteral("frmBrowser"),
+                                     QStringLiteral("prjLumvane"),
+                                     QStringLiteral("prjLumvane")};
 
 class ScriptedReporter : public ErrorReporter {
 public:
@@ -59,9 +62,8 @@ TEST(ErrorReport, YesGoesOnNoLeavesAndPassedOverNumbersAreSilent) {
         ScriptedReporter reporter(c.answers);
         GuardedSteps guarded(kFolderSelection, reporter, {53});
         std::vector<int> ran;
-        const bool result = guarded.run({[&] { ran.push_back(1); },
-                                         [&] { throw AppError(c.firstError, "boom"); },
-                                         [&] { ran.push_back(3); }});
+        const bool result = guarded.run(
+            {[&] { ran.push_back(1); }, [&] { throw AppError(c.firstError, "boom"); }, [&] { ran.push_back(3); }});
         EXPECT_EQ(ran, c.expectedSteps) << c.name;
         EXPECT_EQ(result, c.expectedResult) << c.name;
         EXPECT_EQ(reporter.texts.size(), c.reports) << c.name;

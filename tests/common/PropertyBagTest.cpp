@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "common/Font.h"
 #include "common/PropertyBag.h"
+#include "common/Font.h"
 
 #include <gtest/gtest.h>
 

@@ -30,9 +30,14 @@ struct TrailCase {
 };
 
 const TrailCase kTrails[] = {
-    {"C:\\", false, "C:"},       {"C:", true, "C:\\"},          {"C:\\pics\\\\", false, "C:\\pics\\"},
-    {"C:\\pics", false, "C:\\pics"}, {"C:\\pics\\", true, "C:\\pics\\"}, {"", false, "P:\\prog\\"},
-    {"", true, "P:\\prog\\"},    {"\\", false, "\\"},
+    {"C:\\", false, "C:"},
+    {"C:", true, "C:\\"},
+    {"C:\\pics\\\\", false, "C:\\pics\\"},
+    {"C:\\pics", false, "C:\\pics"},
+    {"C:\\pics\\", true, "C:\\pics\\"},
+    {"", false, "P:\\prog\\"},
+    {"", true, "P:\\prog\\"},
+    {"\\", false, "\\"},
 };
 
 QString with(const char* text, QChar sep) {
@@ -47,8 +52,10 @@ QString with(const char* text, QChar sep) {
 TEST(PathHelpers, FileAndFolderParts) {
     for (QChar sep : {QLatin1Char('\\'), QLatin1Char('/')}) {
         for (const auto& c : kPaths) {
-            EXPECT_EQ(GetFileNamePart(with(c.path, sep), sep), with(c.fileName, sep)) << c.path << " " << char(sep.unicode());
-            EXPECT_EQ(GetFolderPart(with(c.path, sep), sep), with(c.folder, sep)) << c.path << " " << char(sep.unicode());
+            EXPECT_EQ(GetFileNamePart(with(c.path, sep), sep), with(c.fileName, sep))
+                << c.path << " " << char(sep.unicode());
+            EXPECT_EQ(GetFolderPart(with(c.path, sep), sep), with(c.folder, sep))
+                << c.path << " " << char(sep.unicode());
         }
     }
 }

@@ -68,8 +68,8 @@ TEST(SettingsStore, IntegersAreTheLeadingDigits) {
     struct Case {
         const char* stored;
         int expected;
-    } cases[] = {{"250", 250}, {"180.5", 180}, {"abc", 0}, {"", 0}, {" 42 ", 42}, {"-20", -20},
-                 {"12px", 12}, {"99999999999", INT_MAX}};
+    } cases[] = {{"250", 250}, {"180.5", 180}, {"abc", 0},   {"", 0},
+                 {" 42 ", 42}, {"-20", -20},   {"12px", 12}, {"99999999999", INT_MAX}};
     MemoryProfile store;
     modINI ini = makeIni(store);
     for (const auto& c : cases) {
