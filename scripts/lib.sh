@@ -34,7 +34,11 @@ ensure_packages() {
 configure_and_build() {
     local preset=$1
     local launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        # Share cached objects between checkouts in different folders (CI clones elsewhere).
+        export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+    fi
     cmake --preset "$preset" "${launcher[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$(nproc)"
 }

@@ -63,7 +63,12 @@ QString modINI::fileForWriting(const QString& fileName) {
 
 QString modINI::GetINIString(const QString& section, const QString& key, const QString& defaultValue,
                              const QString& fileName) const {
-    return m_store.readValue(GetINIFileName(fileName), section, key).value_or(defaultValue).trimmed();
+    // The value comes back with its leading blanks removed; blanks at its end belong to it.
+    QString value = m_store.readValue(GetINIFileName(fileName), section, key).value_or(defaultValue);
+    qsizetype lead = 0;
+    while (lead < value.size() && value.at(lead) == QLatin1Char(' '))
+        ++lead;
+    return value.mid(lead);
 }
 
 int modINI::GetINIInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName) const {

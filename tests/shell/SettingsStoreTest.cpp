@@ -64,6 +64,14 @@ TEST(SettingsStore, LongCommandLinesReadBackWhole) {
     EXPECT_EQ(ini.GetINIString("Setting", "External application- Viewer", "", ""), line);
 }
 
+TEST(SettingsStore, StringsLoseLeadingBlanksOnly) {
+    MemoryProfile store;
+    store.setContent(kIni, "[Setting]\nquoted=\"  two blanks each side  \"\n");
+    modINI ini = makeIni(store);
+    EXPECT_EQ(ini.GetINIString("Setting", "quoted", "", ""), "two blanks each side  ");
+    EXPECT_EQ(ini.GetINIString("Setting", "missing", "  default", ""), "default");
+}
+
 TEST(SettingsStore, IntegersAreTheLeadingDigits) {
     struct Case {
         const char* stored;
