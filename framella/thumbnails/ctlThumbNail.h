@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "framella/thumbnails/ThumbNailCell.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class PictureLoader;
+class PropertyBag;
+class QLineEdit;
+class QMenu;
+
+/// The stand-alone thumbnail cell (the main window's mini preview): a widget around one
+/// ThumbNailCell, drawn by the same code as the list's cells. Owned by its parent widget; GUI thread.
+class ctlThumbNail : public QWidget, private CellHost {
+    Q_OBJECT
+public:
+    explicit ctlThumbNail(ErrorReporter& reporter, QWidget* parent = nullptr);
+    ~ctlThumbNail() override;
+
+    PicturePtr Picture() const { return m_cell.Picture(); }
+    void SetPicture(PicturePtr picture) { m_cell.SetPicture(std::move(picture)); }
+    QString FileName() const { return m_cell.FileName(); }
+    void SetFileName(const QString& value) { m_cell.SetFileName(value); }
+    QString FilePath() const { return m_cell.FilePath(); }
+    /// Passes the loader's AppError on unchanged; the cell then keeps what it showed.
+    void LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
+        m_cell.LoadPictureFromFile(FileName, loader);
+    }
+    void Clear() { m_cell.Clear(); }
+
+    int CellPadding() const { return m_cell.CellPadding(); }
+    void SetCellPadding(int value) { m_cell.SetCellPadding(value); }
+    COLORREF FileNameBackColor() const { return m_cell.FileNameBackColor(); }
+    void SetFileNameBackColor(COLORREF value) { m_cell.SetFileNameBackColor(value); }
+    FontValue FileNameFont() const { return m_cell.FileNameFont(); }
+    void SetFileNameFont(const FontValue& value) { m_cell.SetFileNameFont(value); }
+    int PictureBorder() const { return m_cell.PictureBorder(); }
+    void SetPictureBorder(int value) { m_cell.SetPictureBorder(value); }
+    COLORREF BackColor() const { return m_cell.BackColor(); }
+    void SetBackColor(COLORREF value) { m_cell.SetBackColor(value); }
+    bool NoRename() const { return m_cell.NoRename(); }
+    void SetNoRename(bool value) { m_cell.SetNoRename(value); }
+    int Checked() const { return m_cell.Checked(); }
+    void SetChecked(int value) { m_cell.SetChecked(value); }
+    bool AutoCheckUncheck() const { return m_cell.AutoCheckUncheck(); }
+    void SetAutoCheckUncheck(bool value) { m_cell.SetAutoCheckUncheck(value); }
+    bool AutoVerbMenu() const { return m_cell.AutoVerbMenu(); }
+    void SetAutoVerbMenu(bool value) { m_cell.SetAutoVerbMenu(value); }
+    bool FileNameBox() const { return m_cell.FileNameBox(); }
+    void SetFileNameBox(bool value) { m_cell.SetFileNameBox(value); }
+    bool CheckBox() const { return m_cell.CheckBox(); }
+    void SetCheckBox(bool value) { m_cell.SetCheckBox(value); }
+    COLORREF FocusColor() const { return m_cell.FocusColor(); }
+    void SetFocusColor(COLORREF value) { m_cell.SetFocusColor(value); }
+    COLORREF FocusBackColor() const { return m_cell.FocusBackColor(); }
+    void SetFocusBackColor(COLORREF value) { m_cell.SetFocusBackColor(value); }
+    int BorderStyleFileName() const { return m_cell.BorderStyleFileName(); }
+    void SetBorderStyleFileName(int value) { m_cell.SetBorderStyleFileName(value); }
+    QString ExternalViewer() const { return m_cell.ExternalViewer(); }
+    void SetExternalViewer(const QString& value) { m_cell.SetExternalViewer(value); }
+    QString ExternalEditor() const { return m_cell.ExternalEditor(); }
+    void SetExternalEditor(const QString& value) { m_cell.SetExternalEditor(value); }
+    QString ExternalPrinter() const { return m_cell.ExternalPrinter(); }
+    void SetExternalPrinter(const QString& value) { m_cell.SetExternalPrinter(value); }
+
+    void InitProperties() { m_cell.InitProperties(); }
+    void ReadProperties(const PropertyBag& bag) { m_cell.ReadProperties(bag); }
+    void WriteProperties(PropertyBag& bag) const { m_cell.WriteProperties(bag); }
+
+    ThumbNailCell& cell() { return m_cell; }
+    const ThumbNailCell& cell() const { return m_cell; }
+    /// Whether the focus frame is shown (the cell, its picture or its name box has the focus).
+    bool focusFrameShown() const;
+
+Q_SIGNALS:
+    void Click();
+    void RightClick();
+    void DblClick();
+    /// A stored property was written (the host saves its layout then).
+    void PropertyChanged(const QString& name);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void cellChanged(const ThumbNailCell& cell) override;
+    void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
+    void startRename();
+    void finishRename();
+
+    ThumbNailCell m_cell;
+    thumbnails::CellPart m_pressedPart = thumbnails::CellPart::Outside;
+    thumbnails::CellPart m_focusPart = thumbnails::CellPart::Surface;
+    bool m_releaseAfterDoubleClick = false;
+    QMenu* m_menu = nullptr;
+    QLineEdit* m_editor = nullptr;
+};

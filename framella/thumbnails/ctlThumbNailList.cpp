@@ -1,0 +1,1114 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "framella/thumbnails/ctlThumbNailList.h"
+
+#include "common/AppError.h"
+#include "common/ErrorReport.h"
+#include "common/PropertyBag.h"
+#include "framella/thumbnails/AutoVerbMenu.h"
+#include "platform/picture/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutex>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThread>
+#include <QThreadPool>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+using thumbnails::CellPart;
+
+namespace {
+
+constexpr int kScrollBarExtent = 17;
+constexpr int kLargeChange = 200;
+constexpr int kSmallChange = 1;
+constexpr int kWheelPixelsPerNotch = 60;
+// Without a wait for a picture the load still lets input through this often.
+constexpr int kYieldIntervalMs = 50;
+
+const QString kSource = QStringLiteral("ctlThumbNailList");
+
+[[noreturn]] void throwSubscriptOutOfRange() {
+    throw AppError(errors::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"), kSource);
+}
+
+/// Collects the reports of drawing on a worker thread, where no message box can be shown; the
+/// file then counts as unreadable.
+class RecordingErrorReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString&, const QString&) override {
+        failed = true;
+        return true;
+    }
+    bool failed = false;
+};
+
+QString joinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+/// The names of the folder's ordinary, not hidden files that match one of the ";"-separated
+/// patterns (case-insensitively), sorted by name without regard to case.
+QStringList listPictureFiles(const QString& folder, const QString& filter) {
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
+        throw AppError(errors::kPathNotFound, QStringLiteral("Path not found: %1").arg(folder), kSource);
+    QStringList patterns;
+    for (const QString& part : filter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pattern = part.trimmed();
+        if (!pattern.isEmpty())
+            patterns.append(pattern);
+    }
+    if (patterns.isEmpty())
+        return {};
+    return dir.entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+/// The list's own persisted values and those it forwards to the template cell, in store order.
+struct ListProperties {
+    COLORREF BackColor = 0x00C0C0FFu;
+    COLORREF BackColorList = 0x00C0E0FFu;
+    COLORREF BackColorThumbNail = 0x00C0FFFFu;
+    COLORREF BackColorFileName = 0x00C0FFC0u;
+    int BorderStyle = 1;
+    int BorderStylePicture = 1;
+    FontValue FontFileName; // the host's ambient font
+    bool NoRename = true;
+    int CellPadding = 5;
+    int CellPaddingThumbNail = 4;
+    int HeightThumbNail = 113;
+    int WidthThumbNail = 105;
+    bool AutoCheckUncheck = true;
+    bool AutoVerbMenu = false;
+    bool FileNameBox = true;
+    bool CheckBox = true;
+    COLORREF FocusColor = 0x00FF0000u;
+    COLORREF FocusBackColor = colours::systemColour(colours::kHighlight);
+    int BorderStyleFileName = 0;
+    QString ExternalViewer;
+    QString ExternalEditor;
+    QString ExternalPrinter;
+
+    void write(PropertyBag& bag) const {
+        const ListProperties d;
+        bag.write(QStringLiteral("BackColor"), BackColor, d.BackColor);
+        bag.write(QStringLiteral("BackColorList"), BackColorList, d.BackColorList);
+        bag.write(QStringLiteral("BackColorThumbNail"), BackColorThumbNail, d.BackColorThumbNail);
+        bag.write(QStringLiteral("BackColorFileName"), BackColorFileName, d.BackColorFileName);
+        bag.write(QStringLiteral("BorderStyle"), BorderStyle, d.BorderStyle);
+        bag.write(QStringLiteral("BorderStylePicture"), BorderStylePicture, d.BorderStylePicture);
+        bag.write(QStringLiteral("FontFileName"), FontFileName, d.FontFileName);
+        bag.write(QStringLiteral("NoRename"), NoRename, d.NoRename);
+        bag.write(QStringLiteral("CellPadding"), CellPadding, d.CellPadding);
+        bag.write(QStringLiteral("CellPaddingThumbNail"), CellPaddingThumbNail, d.CellPaddingThumbNail);
+        bag.write(QStringLiteral("HeightThumbNail"), HeightThumbNail, d.HeightThumbNail);
+        bag.write(QStringLiteral("WidthThumbNail"), WidthThumbNail, d.WidthThumbNail);
+        bag.write(QStringLiteral("AutoCheckUncheck"), AutoCheckUncheck, d.AutoCheckUncheck);
+        bag.write(QStringLiteral("AutoVerbMenu"), AutoVerbMenu, d.AutoVerbMenu);
+        bag.write(QStringLiteral("FileNameBox"), FileNameBox, d.FileNameBox);
+        bag.write(QStringLiteral("CheckBox"), CheckBox, d.CheckBox);
+        bag.write(QStringLiteral("FocusColor"), FocusColor, d.FocusColor);
+        bag.write(QStringLiteral("FocusBackColor"), FocusBackColor, d.FocusBackColor);
+        bag.write(QStringLiteral("BorderStyleFileName"), BorderStyleFileName, d.BorderStyleFileName);
+        bag.write(QStringLiteral("ExternalViewer"), ExternalViewer, d.ExternalViewer);
+        bag.write(QStringLiteral("ExternalEditor"), ExternalEditor, d.ExternalEditor);
+        bag.write(QStringLiteral("ExternalPrinter"), ExternalPrinter, d.ExternalPrinter);
+    }
+
+    static ListProperties read(const PropertyBag& bag) {
+        const ListProperties d;
+        ListProperties p;
+        p.BackColor = bag.read(QStringLiteral("BackColor"), d.BackColor);
+        p.BackColorList = bag.read(QStringLiteral("BackColorList"), d.BackColorList);
+        p.BackColorThumbNail = bag.read(QStringLiteral("BackColorThumbNail"), d.BackColorThumbNail);
+        p.BackColorFileName = bag.read(QStringLiteral("BackColorFileName"), d.BackColorFileName);
+        p.BorderStyle = bag.read(QStringLiteral("BorderStyle"), d.BorderStyle);
+        p.BorderStylePicture = bag.read(QStringLiteral("BorderStylePicture"), d.BorderStylePicture);
+        p.FontFileName = bag.read(QStringLiteral("FontFileName"), d.FontFileName);
+        p.NoRename = bag.read(QStringLiteral("NoRename"), d.NoRename);
+        p.CellPadding = bag.read(QStringLiteral("CellPadding"), d.CellPadding);
+        p.CellPaddingThumbNail = bag.read(QStringLiteral("CellPaddingThumbNail"), d.CellPaddingThumbNail);
+        p.HeightThumbNail = bag.read(QStringLiteral("HeightThumbNail"), d.HeightThumbNail);
+        p.WidthThumbNail = bag.read(QStringLiteral("WidthThumbNail"), d.WidthThumbNail);
+        p.AutoCheckUncheck = bag.read(QStringLiteral("AutoCheckUncheck"), d.AutoCheckUncheck);
+        p.AutoVerbMenu = bag.read(QStringLiteral("AutoVerbMenu"), d.AutoVerbMenu);
+        p.FileNameBox = bag.read(QStringLiteral("FileNameBox"), d.FileNameBox);
+        p.CheckBox = bag.read(QStringLiteral("CheckBox"), d.CheckBox);
+        p.FocusColor = bag.read(QStringLiteral("FocusColor"), d.FocusColor);
+        p.FocusBackColor = bag.read(QStringLiteral("FocusBackColor"), d.FocusBackColor);
+        p.BorderStyleFileName = bag.read(QStringLiteral("BorderStyleFileName"), d.BorderStyleFileName);
+        p.ExternalViewer = bag.read(QStringLiteral("ExternalViewer"), d.ExternalViewer);
+        p.ExternalEditor = bag.read(QStringLiteral("ExternalEditor"), d.ExternalEditor);
+        p.ExternalPrinter = bag.read(QStringLiteral("ExternalPrinter"), d.ExternalPrinter);
+        return p;
+    }
+};
+
+} // namespace
+
+/// One folder load: the pictures decoded so far, shared with the pool's jobs. A superseded run
+/// is only marked; its jobs finish on their own and nothing of the list is touched through it.
+struct ctlThumbNailList::LoadRun {
+    struct Result {
+        PicturePtr picture;
+        QImage image;
+        std::optional<AppError> error;
+        bool ready = false;
+    };
+
+    std::atomic<bool> cancelled{false};
+    QEventLoop* loop = nullptr; // the local loop waiting for a result; GUI thread only
+    QMutex mutex;
+    std::vector<Result> results;
+
+    bool isReady(int index) {
+        QMutexLocker lock(&mutex);
+        return results[static_cast<std::size_t>(index)].ready;
+    }
+    Result take(int index) {
+        QMutexLocker lock(&mutex);
+        return std::move(results[static_cast<std::size_t>(index)]);
+    }
+    void store(int index, Result result) {
+        QMutexLocker lock(&mutex);
+        result.ready = true;
+        results[static_cast<std::size_t>(index)] = std::move(result);
+    }
+    void wake() {
+        if (loop)
+            loop->quit();
+    }
+};
+
+/// The visible window onto the grid (picThumbListContainer). It paints the surface and the cells
+/// and hands every input event to the list.
+class ctlThumbNailList::Viewport final : public QWidget {
+public:
+    explicit Viewport(ctlThumbNailList& list) : QWidget(&list), m_list(list) {
+        setObjectName(QStringLiteral("picThumbListContainer"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        m_list.paintViewport(painter, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_list.viewportPress(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { m_list.viewportRelease(event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { m_list.viewportDoubleClick(event); }
+    void keyPressEvent(QKeyEvent* event) override { m_list.viewportKey(event); }
+    void wheelEvent(QWheelEvent* event) override { m_list.viewportWheel(event); }
+    void focusInEvent(QFocusEvent* event) override { m_list.viewportFocus(true, event->reason()); }
+    void focusOutEvent(QFocusEvent* event) override { m_list.viewportFocus(false, event->reason()); }
+
+private:
+    ctlThumbNailList& m_list;
+};
+
+ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent)
+    : QWidget(parent), m_loader(loader), m_reporter(reporter), m_pool(std::make_unique<QThreadPool>()) {
+    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+
+    auto templateCell = std::make_unique<ThumbNailCell>(reporter, static_cast<CellHost*>(this));
+    PropertyBag templateState;
+    templateState.write(QStringLiteral("FileNameBackColor"), COLORREF{0x00C0FFC0u}, COLORREF{0x00C0E0FFu});
+    templateState.write(QStringLiteral("PictureBorder"), 0, 1);
+    templateState.write(QStringLiteral("BackColor"), COLORREF{0x00C0FFFFu},
+                        colours::systemColour(colours::kButtonFace));
+    templateCell->ReadProperties(templateState);
+    templateCell->setSize(105, 113);
+    templateCell->Move(0, 0);
+    m_cells.push_back(std::move(templateCell));
+
+    m_viewport = new Viewport(*this);
+    m_vsr = new QScrollBar(Qt::Vertical, this);
+    m_vsr->setObjectName(QStringLiteral("vsrThumbList"));
+    m_hsr = new QScrollBar(Qt::Horizontal, this);
+    m_hsr->setObjectName(QStringLiteral("hsrThumbList"));
+    for (QScrollBar* bar : {m_vsr, m_hsr}) {
+        bar->setRange(0, 0);
+        bar->setSingleStep(kSmallChange);
+        bar->setPageStep(kLargeChange);
+        bar->setEnabled(false);
+    }
+    m_vsr->resize(kScrollBarExtent, 0);
+    m_hsr->resize(0, kScrollBarExtent);
+    connect(m_vsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(m_surface.left(), -value); });
+    connect(m_hsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(-value, m_surface.top()); });
+    m_menu = createAutoVerbMenu(this);
+    setFocusProxy(m_viewport);
+    placeParts();
+}
+
+ctlThumbNailList::~ctlThumbNailList() {
+    // A load waiting in its local loop sees the cancellation when that loop returns; the pool's
+    // jobs must be finished before anything they post to can go away.
+    cancelLoad();
+    m_pool->clear();
+    m_pool->waitForDone();
+}
+
+void ctlThumbNailList::cancelLoad() {
+    if (!m_load)
+        return;
+    m_load->cancelled = true;
+    m_load->wake();
+    m_load.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QString& FileFilter) {
+    cancelLoad();
+    auto run = std::make_shared<LoadRun>();
+    m_load = run;
+    const QPointer<ctlThumbNailList> self(this);
+    const auto superseded = [&] { return self.isNull() || run->cancelled.load(); };
+    const auto finished = [&] {
+        if (m_load == run)
+            m_load.reset();
+    };
+
+    Clear();
+    QStringList names;
+    try {
+        names = listPictureFiles(SearchPath, FileFilter);
+    } catch (...) {
+        finished();
+        throw;
+    }
+    const int total = static_cast<int>(names.size());
+    if (total == 0) {
+        finished();
+        return true;
+    }
+    Q_EMIT BeforeLoadFromPath(SearchPath, total);
+    if (superseded())
+        return false;
+
+    run->results.resize(static_cast<std::size_t>(total));
+    const QSize size = renderSize();
+    const QColor background = ThumbNailCell::pictureBackground();
+    const int window = 2 * m_pool->maxThreadCount();
+    PictureLoader* loader = &m_loader;
+    int submitted = 0;
+    const auto submitUpTo = [&](int limit) {
+        for (; submitted < std::min(total, limit); ++submitted) {
+            const int index = submitted;
+            const QString path = joinPath(SearchPath, names.at(index));
+            m_pool->start([run, loader, path, index, size, background, receiver = this] {
+                LoadRun::Result result;
+                if (!run->cancelled.load()) {
+                    try {
+                        result.picture = loader->LoadPicture(path);
+                        RecordingErrorReporter reporter;
+                        result.image = renderFittedPicture(result.picture, size, background, reporter);
+                        if (reporter.failed)
+                            result.error = AppError(errors::kInvalidPicture,
+                                                    QStringLiteral("Invalid picture: %1").arg(path), kSource);
+                    } catch (const AppError& e) {
+                        result.error = e;
+                    } catch (const std::exception& e) {
+                        result.error =
+                            AppError(errors::kInvalidPicture,
+                                     QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())), kSource);
+                    }
+                }
+                run->store(index, std::move(result));
+                QMetaObject::invokeMethod(
+                    receiver, [run] { run->wake(); }, Qt::QueuedConnection);
+            });
+        }
+    };
+
+    int failures = 0;
+    std::optional<AppError> firstError;
+    QElapsedTimer sinceYield;
+    sinceYield.start();
+    for (int i = 0; i < total; ++i) {
+        submitUpTo(i + window);
+        if (run->isReady(i) && sinceYield.elapsed() > kYieldIntervalMs) {
+            QCoreApplication::processEvents();
+            if (superseded())
+                return false;
+        }
+        while (!run->isReady(i)) {
+            QEventLoop loop;
+            run->loop = &loop;
+            loop.exec();
+            run->loop = nullptr;
+            if (superseded())
+                return false;
+        }
+        if (sinceYield.elapsed() > kYieldIntervalMs)
+            sinceYield.restart();
+        LoadRun::Result result = run->take(i);
+        const QString path = joinPath(SearchPath, names.at(i));
+        if (result.error) {
+            ++failures;
+            if (!firstError)
+                firstError = result.error;
+        }
+        ThumbNailCell* cell = AddItem(nullptr, QString(), 0, true);
+        if (result.picture)
+            cell->setRenderedPicture(std::move(result.picture), std::move(result.image));
+        cell->SetFileName(path);
+        Q_EMIT LoadFromPath(SearchPath, names.at(i), i, i + 1, total);
+        if (superseded())
+            return false;
+    }
+    Q_EMIT AfterLoadFromPath(SearchPath, total);
+    if (superseded())
+        return false;
+    ArrangeItems(false);
+    finished();
+    if (firstError) {
+        const QString counted = failures == 1
+                                    ? QStringLiteral(" (1 of %1 files could not be read)").arg(total)
+                                    : QStringLiteral(" (%1 of %2 files could not be read)").arg(failures).arg(total);
+        throw AppError(firstError->number(), firstError->description() + counted, firstError->source());
+    }
+    return true;
+}
+
+QSize ctlThumbNailList::renderSize() const {
+    return m_cells[0]->pictureInnerRect().size();
+}
+
+ThumbNailCell* ctlThumbNailList::AddItem(PicturePtr picImage, const QString& FileName, int, bool NoArrange) {
+    const ThumbNailCell& templateCell = *m_cells[0];
+    auto cell = std::make_unique<ThumbNailCell>(m_reporter, static_cast<CellHost*>(this));
+    cell->copyPropertiesFrom(templateCell);
+    cell->setSize(templateCell.Width(), templateCell.Height());
+    cell->Move(templateCell.Left(), templateCell.Top());
+    ThumbNailCell* added = cell.get();
+    m_cells.push_back(std::move(cell));
+    if (picImage)
+        added->SetPicture(std::move(picImage));
+    if (!FileName.isEmpty())
+        added->SetFileName(FileName);
+    added->SetVisible(true);
+    if (!NoArrange)
+        ArrangeItems(false);
+    return added;
+}
+
+void ctlThumbNailList::RemoveItem(int Index) {
+    Item(Index);
+    if (Index == 0)
+        throwSubscriptOutOfRange();
+    if (m_editIndex == Index)
+        finishRename();
+    const QRect dirty = itemRect(Index);
+    m_cells[static_cast<std::size_t>(Index)].reset();
+    while (m_cells.size() > 1 && !m_cells.back())
+        m_cells.pop_back();
+    if (m_selected == Index)
+        m_selected = 0;
+    if (m_current == Index)
+        m_current = 0;
+    if (m_menuIndex == Index)
+        m_menuIndex = 0;
+    m_firstUnplaced = std::min(m_firstUnplaced, ItemCount() + 1);
+    m_viewport->update(dirty);
+    ArrangeItems(false);
+}
+
+void ctlThumbNailList::Clear() {
+    if (m_editor)
+        finishRename();
+    if (m_cells.size() <= 1)
+        return;
+    m_cells.resize(1);
+    m_selected = 0;
+    m_current = 0;
+    m_menuIndex = 0;
+    m_pressedIndex = -1;
+    m_firstUnplaced = 1;
+    m_viewport->update();
+}
+
+ThumbNailCell* ctlThumbNailList::Item(int Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= m_cells.size() || !m_cells[static_cast<std::size_t>(Index)])
+        throwSubscriptOutOfRange();
+    return m_cells[static_cast<std::size_t>(Index)].get();
+}
+
+int ctlThumbNailList::ItemCount() const {
+    return static_cast<int>(m_cells.size()) - 1;
+}
+
+int ctlThumbNailList::IndexOf(const ThumbNailCell* cell) const {
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        if (cell && m_cells[i].get() == cell)
+            return static_cast<int>(i);
+    return -1;
+}
+
+ThumbNailCell* ctlThumbNailList::SelectedItem() const {
+    return m_selected > 0 && m_selected <= ItemCount() ? m_cells[static_cast<std::size_t>(m_selected)].get() : nullptr;
+}
+
+ThumbNailCell* ctlThumbNailList::menuCell() const {
+    return m_menuIndex > 0 && m_menuIndex <= ItemCount() ? m_cells[static_cast<std::size_t>(m_menuIndex)].get()
+                                                         : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid
+
+namespace {
+int borderWidth(int borderStyle) {
+    return borderStyle == 1 ? 1 : 0;
+}
+} // namespace
+
+int ctlThumbNailList::GetColumnCount() const {
+    const int inner = m_viewport->width() - 2 * borderWidth(m_borderStyle);
+    return thumbnails::columnCount(inner, {m_cells[0]->Width(), m_cells[0]->Height(), m_cellPadding});
+}
+
+int ctlThumbNailList::GetRowCount() const {
+    return thumbnails::rowCount(ItemCount(), GetColumnCount());
+}
+
+void ctlThumbNailList::ArrangeItems(bool LastOnly) {
+    const int n = ItemCount();
+    if (n == 0)
+        return;
+    const thumbnails::GridMetrics grid{m_cells[0]->Width(), m_cells[0]->Height(), m_cellPadding};
+    const int cols = GetColumnCount();
+    const int rows = thumbnails::rowCount(n, cols);
+    for (int a = LastOnly ? n : 1; a <= n; ++a) {
+        if (ThumbNailCell* cell = m_cells[static_cast<std::size_t>(a)].get()) {
+            const QPoint at = thumbnails::cellPosition(a, cols, grid);
+            cell->Move(at.x(), at.y());
+        }
+    }
+    if (!LastOnly || m_firstUnplaced == n)
+        m_firstUnplaced = n + 1;
+    if (m_editor)
+        finishRename();
+    m_surface = QRect(QPoint(0, 0), thumbnails::surfaceSize(cols, rows, grid));
+    UpdateScrollBars();
+    // The surface is back at the top-left corner; so are the bars.
+    m_vsr->setValue(0);
+    m_hsr->setValue(0);
+    m_columns = cols;
+    m_rows = rows;
+    m_viewport->update();
+}
+
+void ctlThumbNailList::UpdateScrollBars() {
+    const int border = borderWidth(m_borderStyle);
+    const QSize inner(m_viewport->width() - 2 * border, m_viewport->height() - 2 * border);
+    m_vMax = thumbnails::scrollMaximum(m_surface.height(), inner.height());
+    m_hMax = thumbnails::scrollMaximum(m_surface.width(), inner.width());
+    m_vsr->setRange(0, std::max(0, m_vMax));
+    m_vsr->setEnabled(m_vMax > 0);
+    m_hsr->setRange(0, std::max(0, m_hMax));
+    m_hsr->setEnabled(m_hMax > 0);
+}
+
+void ctlThumbNailList::placeParts() {
+    const int w = width();
+    const int h = height();
+    const int viewportWidth = w - m_vsr->width();
+    const int viewportHeight = h - m_hsr->height();
+    if (viewportWidth >= 0 && viewportHeight >= 0)
+        m_viewport->setGeometry(0, 0, viewportWidth, viewportHeight);
+    if (w - m_vsr->width() >= 0)
+        m_vsr->setGeometry(w - m_vsr->width(), 0, m_vsr->width(), m_viewport->height());
+    if (h - m_hsr->height() >= 0)
+        m_hsr->setGeometry(0, h - m_hsr->height(), m_viewport->width(), m_hsr->height());
+    if (m_columns == 0 && ItemCount() == 0) {
+        // Before the first arrangement the surface fills the viewport.
+        const int border = borderWidth(m_borderStyle);
+        m_surface.setSize(
+            QSize(std::max(0, m_viewport->width() - 2 * border), std::max(0, m_viewport->height() - 2 * border)));
+    }
+    if (m_columns == GetColumnCount() && m_rows == GetRowCount())
+        UpdateScrollBars();
+    else
+        ArrangeItems(false);
+}
+
+void ctlThumbNailList::resizeEvent(QResizeEvent*) {
+    placeParts();
+}
+
+void ctlThumbNailList::scrollTo(int left, int top) {
+    if (m_editor)
+        finishRename();
+    m_surface.moveTo(left, top);
+    m_viewport->update();
+}
+
+QRect ctlThumbNailList::itemRect(int Index) const {
+    const ThumbNailCell* cell = Item(Index);
+    const int border = borderWidth(m_borderStyle);
+    return cell->rect().translated(m_surface.topLeft() + QPoint(border, border));
+}
+
+int ctlThumbNailList::indexAt(QPoint viewportPoint) const {
+    const int border = borderWidth(m_borderStyle);
+    const QRect inner = m_viewport->rect().adjusted(border, border, -border, -border);
+    if (!inner.contains(viewportPoint))
+        return 0;
+    const QPoint onSurface = viewportPoint - m_surface.topLeft() - QPoint(border, border);
+    // Later cells lie above earlier ones, and unplaced cells above the placed ones.
+    for (int i = ItemCount(); i >= 1; --i) {
+        const ThumbNailCell* cell = m_cells[static_cast<std::size_t>(i)].get();
+        if (cell && cell->Visible() && cell->rect().contains(onSurface))
+            return i;
+    }
+    return 0;
+}
+
+void ctlThumbNailList::paintViewport(QPainter& painter, const QRect& exposed) {
+    const int border = borderWidth(m_borderStyle);
+    const QRect inner = m_viewport->rect().adjusted(border, border, -border, -border);
+    painter.fillRect(exposed, colours::toQColor(m_backColor));
+    painter.setClipRect(inner.intersected(exposed));
+    const QPoint origin = m_surface.topLeft() + QPoint(border, border);
+    painter.fillRect(QRect(origin, m_surface.size()), colours::toQColor(m_backColorList));
+
+    const auto paintCell = [&](int i) {
+        const ThumbNailCell& cell = *m_cells[static_cast<std::size_t>(i)];
+        painter.save();
+        painter.translate(origin + cell.rect().topLeft());
+        const bool focus =
+            (m_viewport->hasFocus() && i == m_current && !m_focusOnCheckBox) || (m_editor && m_editIndex == i);
+        paintThumbNailCell(painter, cell, CellPaintOptions{focus, m_viewport});
+        painter.restore();
+    };
+    const QRect visible = exposed.intersected(inner).translated(-origin);
+    const int n = ItemCount();
+    const int firstUnplaced = std::min(m_firstUnplaced, n + 1);
+    for (int i = 1; i < firstUnplaced; ++i) {
+        const ThumbNailCell* cell = m_cells[static_cast<std::size_t>(i)].get();
+        if (cell && cell->Visible() && cell->rect().intersects(visible))
+            paintCell(i);
+    }
+    // Cells not yet placed stand on one spot; only those the topmost does not cover need drawing.
+    int top = 0;
+    for (int i = n; i >= firstUnplaced && top == 0; --i)
+        if (m_cells[static_cast<std::size_t>(i)] && m_cells[static_cast<std::size_t>(i)]->Visible())
+            top = i;
+    if (top != 0) {
+        const QRect topRect = m_cells[static_cast<std::size_t>(top)]->rect();
+        for (int i = firstUnplaced; i <= top; ++i) {
+            const ThumbNailCell* cell = m_cells[static_cast<std::size_t>(i)].get();
+            if (cell && cell->Visible() && cell->rect().intersects(visible) &&
+                (i == top || !topRect.contains(cell->rect())))
+                paintCell(i);
+        }
+    }
+    painter.setClipping(false);
+    if (border > 0) {
+        painter.setPen(colours::toQColor(colours::systemColour(colours::kWindowFrame)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_viewport->rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void ctlThumbNailList::cellChanged(const ThumbNailCell& cell) {
+    if (&cell == m_cells[0].get() || !cell.Visible())
+        return;
+    const int border = borderWidth(m_borderStyle);
+    m_viewport->update(cell.rect().translated(m_surface.topLeft() + QPoint(border, border)));
+}
+
+void ctlThumbNailList::cellPropertyChanged(const ThumbNailCell&, const QString&) {}
+
+void ctlThumbNailList::setCurrent(int index) {
+    if (m_current > 0 && m_current <= ItemCount() && m_cells[static_cast<std::size_t>(m_current)])
+        m_viewport->update(itemRect(m_current));
+    m_current = index;
+    if (index > 0) {
+        m_selected = index;
+        m_viewport->update(itemRect(index));
+    }
+}
+
+void ctlThumbNailList::ensureVisible(int index) {
+    const int border = borderWidth(m_borderStyle);
+    const QRect onSurface = Item(index)->rect();
+    const int viewHeight = m_viewport->height() - 2 * border;
+    const int viewWidth = m_viewport->width() - 2 * border;
+    int v = m_vsr->value();
+    if (onSurface.top() - m_cellPadding < v)
+        v = onSurface.top() - m_cellPadding;
+    else if (onSurface.bottom() + 1 + m_cellPadding > v + viewHeight)
+        v = onSurface.bottom() + 1 + m_cellPadding - viewHeight;
+    int h = m_hsr->value();
+    if (onSurface.left() - m_cellPadding < h)
+        h = onSurface.left() - m_cellPadding;
+    else if (onSurface.right() + 1 + m_cellPadding > h + viewWidth)
+        h = onSurface.right() + 1 + m_cellPadding - viewWidth;
+    m_vsr->setValue(v);
+    m_hsr->setValue(h);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void ctlThumbNailList::viewportPress(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int index = indexAt(pos);
+    m_pressedIndex = index;
+    m_pressedPart = CellPart::Outside;
+    if (index == 0)
+        return;
+    m_pressedPart = Item(index)->partAt(pos - itemRect(index).topLeft());
+    m_focusOnCheckBox = m_pressedPart == CellPart::CheckBox;
+    if (m_editor && m_editIndex != index)
+        finishRename();
+    setCurrent(index);
+    if (m_pressedPart == CellPart::NameBox && !Item(index)->NoRename() && event->button() == Qt::LeftButton)
+        startRename(index);
+}
+
+void ctlThumbNailList::viewportRelease(QMouseEvent* event) {
+    const int pressed = m_pressedIndex;
+    const CellPart pressedPart = m_pressedPart;
+    m_pressedIndex = -1;
+    m_pressedPart = CellPart::Outside;
+    if (m_releaseAfterDoubleClick) {
+        m_releaseAfterDoubleClick = false;
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    if (pressed == 0) {
+        if (m_viewport->rect().contains(pos))
+            backgroundReleased(event->button());
+        return;
+    }
+    if (pressed < 0 || pressed > ItemCount() || !m_cells[static_cast<std::size_t>(pressed)])
+        return;
+    ThumbNailCell& cell = *m_cells[static_cast<std::size_t>(pressed)];
+    const CellPart released =
+        indexAt(pos) == pressed ? cell.partAt(pos - itemRect(pressed).topLeft()) : CellPart::Outside;
+    if (pressedPart == CellPart::CheckBox) {
+        if (released == CellPart::CheckBox && event->button() == Qt::LeftButton)
+            cell.toggleCheckBox();
+        return;
+    }
+    if (pressedPart != CellPart::Surface && pressedPart != CellPart::Picture)
+        return;
+    cell.mouseReleased(event->button());
+    if (released == CellPart::Outside)
+        return;
+    switch (cell.click()) {
+    case CellClick::Click:
+        Q_EMIT ItemClick(pressed);
+        break;
+    case CellClick::RightClick:
+        Q_EMIT ItemRightClick(pressed);
+        break;
+    case CellClick::ShowMenu:
+        m_menuIndex = pressed;
+        m_menu->popup(m_viewport->mapToGlobal(pos));
+        break;
+    }
+}
+
+void ctlThumbNailList::viewportDoubleClick(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int index = indexAt(pos);
+    if (index == 0) {
+        m_releaseAfterDoubleClick = true;
+        Q_EMIT DblClick();
+        return;
+    }
+    const CellPart part = Item(index)->partAt(pos - itemRect(index).topLeft());
+    if (part != CellPart::Surface && part != CellPart::Picture) {
+        viewportPress(event);
+        return;
+    }
+    setCurrent(index);
+    m_releaseAfterDoubleClick = true;
+    Q_EMIT ItemDblClick(index);
+}
+
+void ctlThumbNailList::backgroundReleased(Qt::MouseButton button) {
+    m_rightButtonUp = button == Qt::RightButton;
+    if (m_rightButtonUp)
+        Q_EMIT RightClick();
+    else
+        Q_EMIT Click();
+}
+
+void ctlThumbNailList::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_backgroundReleaseAfterDoubleClick) {
+        m_backgroundReleaseAfterDoubleClick = false;
+        return;
+    }
+    if (rect().contains(event->position().toPoint()))
+        backgroundReleased(event->button());
+}
+
+void ctlThumbNailList::mouseDoubleClickEvent(QMouseEvent*) {
+    m_backgroundReleaseAfterDoubleClick = true;
+    Q_EMIT DblClick();
+}
+
+void ctlThumbNailList::viewportKey(QKeyEvent* event) {
+    using thumbnails::GridMove;
+    std::optional<GridMove> move;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        move = GridMove::Left;
+        break;
+    case Qt::Key_Right:
+        move = GridMove::Right;
+        break;
+    case Qt::Key_Up:
+        move = GridMove::Up;
+        break;
+    case Qt::Key_Down:
+        move = GridMove::Down;
+        break;
+    case Qt::Key_Home:
+        move = GridMove::Home;
+        break;
+    case Qt::Key_End:
+        move = GridMove::End;
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    const int n = ItemCount();
+    int target = thumbnails::movedIndex(m_current, *move, std::max(1, m_columns), n);
+    // Skip indexes whose cell was removed, in the direction of the move.
+    const int step = (*move == GridMove::Left || *move == GridMove::Up || *move == GridMove::End) ? -1 : 1;
+    while (target >= 1 && target <= n && !m_cells[static_cast<std::size_t>(target)])
+        target += step;
+    if (target < 1 || target > n)
+        return;
+    m_focusOnCheckBox = false;
+    setCurrent(target);
+    ensureVisible(target);
+}
+
+void ctlThumbNailList::viewportWheel(QWheelEvent* event) {
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const int dy = !pixels.isNull() ? pixels.y() : angle.y() * kWheelPixelsPerNotch / 120;
+    const int dx = !pixels.isNull() ? pixels.x() : angle.x() * kWheelPixelsPerNotch / 120;
+    if (dy != 0 && m_vsr->isEnabled())
+        m_vsr->setValue(m_vsr->value() - dy);
+    else if (dy != 0 && m_hsr->isEnabled())
+        m_hsr->setValue(m_hsr->value() - dy);
+    if (dx != 0 && m_hsr->isEnabled())
+        m_hsr->setValue(m_hsr->value() - dx);
+    event->accept();
+}
+
+void ctlThumbNailList::viewportFocus(bool in, Qt::FocusReason reason) {
+    if (in && m_current == 0 && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        for (int i = 1; i <= ItemCount(); ++i) {
+            if (m_cells[static_cast<std::size_t>(i)]) {
+                m_focusOnCheckBox = false;
+                setCurrent(i);
+                break;
+            }
+        }
+    } else if (in && m_current > 0) {
+        m_selected = m_current;
+    }
+    if (m_current > 0 && m_current <= ItemCount() && m_cells[static_cast<std::size_t>(m_current)])
+        m_viewport->update(itemRect(m_current));
+}
+
+void ctlThumbNailList::startRename(int index) {
+    if (m_editor)
+        return;
+    const ThumbNailCell& cell = *Item(index);
+    m_editIndex = index;
+    m_editor = new QLineEdit(m_viewport);
+    m_editor->setObjectName(QStringLiteral("txtFileName"));
+    m_editor->setFrame(false);
+    m_editor->setFont(cell.FileNameFont().toQFont());
+    m_editor->setText(cell.FileName());
+    m_editor->setGeometry(cell.layout().nameBox.translated(itemRect(index).topLeft()));
+    QPalette palette = m_editor->palette();
+    palette.setColor(QPalette::Base, colours::toQColor(cell.FileNameBackColor()));
+    m_editor->setPalette(palette);
+    connect(m_editor, &QLineEdit::editingFinished, this, &ctlThumbNailList::finishRename);
+    m_editor->show();
+    m_editor->setFocus(Qt::MouseFocusReason);
+}
+
+void ctlThumbNailList::finishRename() {
+    QLineEdit* editor = m_editor;
+    if (!editor)
+        return;
+    m_editor = nullptr;
+    const int index = m_editIndex;
+    m_editIndex = 0;
+    if (index > 0 && index <= ItemCount() && m_cells[static_cast<std::size_t>(index)])
+        m_cells[static_cast<std::size_t>(index)]->renameTo(editor->text());
+    editor->hide();
+    editor->deleteLater();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property set
+
+void ctlThumbNailList::propertyChanged(const char* name) {
+    Q_EMIT PropertyChanged(QString::fromLatin1(name));
+}
+
+void ctlThumbNailList::SetBackColor(COLORREF value) {
+    m_backColor = value;
+    m_backColorList = value;
+    propertyChanged("BackColor");
+    m_viewport->update();
+}
+
+void ctlThumbNailList::SetBackColorList(COLORREF value) {
+    m_backColorList = value;
+    propertyChanged("BackColorList");
+    m_viewport->update();
+}
+
+void ctlThumbNailList::SetBorderStyle(int value) {
+    m_borderStyle = static_cast<std::int16_t>(value);
+    propertyChanged("BorderStyle");
+    UpdateScrollBars();
+    m_viewport->update();
+}
+
+void ctlThumbNailList::SetCellPadding(int value) {
+    m_cellPadding = value;
+    propertyChanged("CellPadding");
+    ArrangeItems(false);
+}
+
+COLORREF ctlThumbNailList::BackColorThumbNail() const {
+    return m_cells[0]->BackColor();
+}
+void ctlThumbNailList::SetBackColorThumbNail(COLORREF value) {
+    m_cells[0]->SetBackColor(value);
+    propertyChanged("BackColorThumbNail");
+}
+COLORREF ctlThumbNailList::BackColorFileName() const {
+    return m_cells[0]->FileNameBackColor();
+}
+void ctlThumbNailList::SetBackColorFileName(COLORREF value) {
+    m_cells[0]->SetFileNameBackColor(value);
+    propertyChanged("BackColorFileName");
+}
+int ctlThumbNailList::BorderStylePicture() const {
+    return m_cells[0]->PictureBorder();
+}
+void ctlThumbNailList::SetBorderStylePicture(int value) {
+    m_cells[0]->SetPictureBorder(value);
+    propertyChanged("BorderStylePicture");
+}
+FontValue ctlThumbNailList::FontFileName() const {
+    return m_cells[0]->FileNameFont();
+}
+void ctlThumbNailList::SetFontFileName(const FontValue& value) {
+    m_cells[0]->SetFileNameFont(value);
+    propertyChanged("FontFileName");
+}
+bool ctlThumbNailList::NoRename() const {
+    return m_cells[0]->NoRename();
+}
+void ctlThumbNailList::SetNoRename(bool value) {
+    m_cells[0]->SetNoRename(value);
+    propertyChanged("NoRename");
+}
+int ctlThumbNailList::CellPaddingThumbNail() const {
+    return m_cells[0]->CellPadding();
+}
+void ctlThumbNailList::SetCellPaddingThumbNail(int value) {
+    m_cells[0]->SetCellPadding(value);
+    propertyChanged("CellPaddingThumbNail");
+}
+int ctlThumbNailList::HeightThumbNail() const {
+    return m_cells[0]->Height();
+}
+void ctlThumbNailList::SetHeightThumbNail(int value) {
+    m_cells[0]->setSize(m_cells[0]->Width(), value);
+    propertyChanged("HeightThumbNail");
+    ArrangeItems(false);
+}
+int ctlThumbNailList::WidthThumbNail() const {
+    return m_cells[0]->Width();
+}
+void ctlThumbNailList::SetWidthThumbNail(int value) {
+    m_cells[0]->setSize(value, m_cells[0]->Height());
+    propertyChanged("WidthThumbNail");
+    ArrangeItems(false);
+}
+bool ctlThumbNailList::AutoCheckUncheck() const {
+    return m_cells[0]->AutoCheckUncheck();
+}
+void ctlThumbNailList::SetAutoCheckUncheck(bool value) {
+    m_cells[0]->SetAutoCheckUncheck(value);
+    propertyChanged("AutoCheckUncheck");
+}
+bool ctlThumbNailList::AutoVerbMenu() const {
+    return m_cells[0]->AutoVerbMenu();
+}
+void ctlThumbNailList::SetAutoVerbMenu(bool value) {
+    m_cells[0]->SetAutoVerbMenu(value);
+    propertyChanged("AutoVerbMenu");
+}
+bool ctlThumbNailList::FileNameBox() const {
+    return m_cells[0]->FileNameBox();
+}
+void ctlThumbNailList::SetFileNameBox(bool value) {
+    m_cells[0]->SetFileNameBox(value);
+    propertyChanged("FileNameBox");
+}
+bool ctlThumbNailList::CheckBox() const {
+    return m_cells[0]->CheckBox();
+}
+void ctlThumbNailList::SetCheckBox(bool value) {
+    m_cells[0]->SetCheckBox(value);
+    propertyChanged("CheckBox");
+}
+COLORREF ctlThumbNailList::FocusColor() const {
+    return m_cells[0]->FocusColor();
+}
+void ctlThumbNailList::SetFocusColor(COLORREF value) {
+    m_cells[0]->SetFocusColor(value);
+}
+COLORREF ctlThumbNailList::FocusBackColor() const {
+    return m_cells[0]->FocusBackColor();
+}
+void ctlThumbNailList::SetFocusBackColor(COLORREF value) {
+    m_cells[0]->SetFocusBackColor(value);
+}
+int ctlThumbNailList::BorderStyleFileName() const {
+    return m_cells[0]->BorderStyleFileName();
+}
+void ctlThumbNailList::SetBorderStyleFileName(int value) {
+    m_cells[0]->SetBorderStyleFileName(value);
+    propertyChanged("BorderStyleFileName");
+}
+QString ctlThumbNailList::ExternalViewer() const {
+    return m_cells[0]->ExternalViewer();
+}
+void ctlThumbNailList::SetExternalViewer(const QString& value) {
+    m_cells[0]->SetExternalViewer(value);
+    propertyChanged("ExternalViewer");
+}
+QString ctlThumbNailList::ExternalEditor() const {
+    return m_cells[0]->ExternalEditor();
+}
+void ctlThumbNailList::SetExternalEditor(const QString& value) {
+    m_cells[0]->SetExternalEditor(value);
+    propertyChanged("ExternalEditor");
+}
+QString ctlThumbNailList::ExternalPrinter() const {
+    return m_cells[0]->ExternalPrinter();
+}
+void ctlThumbNailList::SetExternalPrinter(const QString& value) {
+    m_cells[0]->SetExternalPrinter(value);
+    propertyChanged("ExternalPrinter");
+}
+
+void ctlThumbNailList::InitProperties() {
+    m_cellPadding = 5;
+}
+
+void ctlThumbNailList::ReadProperties(const PropertyBag& bag) {
+    const ListProperties p = ListProperties::read(bag);
+    ThumbNailCell& t = *m_cells[0];
+    m_backColor = p.BackColor; // the viewport only: reading applies each value where it is held
+    m_backColorList = p.BackColorList;
+    t.SetBackColor(p.BackColorThumbNail);
+    t.SetFileNameBackColor(p.BackColorFileName);
+    m_borderStyle = static_cast<std::int16_t>(p.BorderStyle);
+    t.SetPictureBorder(p.BorderStylePicture);
+    t.SetFileNameFont(p.FontFileName);
+    t.SetNoRename(p.NoRename);
+    m_cellPadding = p.CellPadding;
+    t.SetCellPadding(p.CellPaddingThumbNail);
+    t.setSize(p.WidthThumbNail, p.HeightThumbNail);
+    t.SetAutoCheckUncheck(p.AutoCheckUncheck);
+    t.SetAutoVerbMenu(p.AutoVerbMenu);
+    t.SetFileNameBox(p.FileNameBox);
+    t.SetCheckBox(p.CheckBox);
+    t.SetFocusColor(p.FocusColor);
+    t.SetFocusBackColor(p.FocusBackColor);
+    t.SetBorderStyleFileName(p.BorderStyleFileName);
+    t.SetExternalViewer(p.ExternalViewer);
+    t.SetExternalEditor(p.ExternalEditor);
+    t.SetExternalPrinter(p.ExternalPrinter);
+    UpdateScrollBars();
+    m_viewport->update();
+}
+
+void ctlThumbNailList::WriteProperties(PropertyBag& bag) const {
+    const ThumbNailCell& t = *m_cells[0];
+    ListProperties p;
+    p.BackColor = m_backColor;
+    p.BackColorList = m_backColorList;
+    p.BackColorThumbNail = t.BackColor();
+    p.BackColorFileName = t.FileNameBackColor();
+    p.BorderStyle = m_borderStyle;
+    p.BorderStylePicture = t.PictureBorder();
+    p.FontFileName = t.FileNameFont();
+    p.NoRename = t.NoRename();
+    p.CellPadding = m_cellPadding;
+    p.CellPaddingThumbNail = t.CellPadding();
+    p.HeightThumbNail = t.Height();
+    p.WidthThumbNail = t.Width();
+    p.AutoCheckUncheck = t.AutoCheckUncheck();
+    p.AutoVerbMenu = t.AutoVerbMenu();
+    p.FileNameBox = t.FileNameBox();
+    p.CheckBox = t.CheckBox();
+    p.FocusColor = t.FocusColor();
+    p.FocusBackColor = t.FocusBackColor();
+    p.BorderStyleFileName = t.BorderStyleFileName();
+    p.ExternalViewer = t.ExternalViewer();
+    p.ExternalEditor = t.ExternalEditor();
+    p.ExternalPrinter = t.ExternalPrinter();
+    p.write(bag);
+}
+
+PropertyBag ctlThumbNailList::BrowserProperties() {
+    ListProperties p;
+    const COLORREF white = colours::rgb(255, 255, 255);
+    p.BackColor = white;
+    p.BackColorList = white;
+    p.BackColorThumbNail = white;
+    p.BackColorFileName = 0x00FFC0C0u;
+    p.BorderStyle = 0;
+    p.BorderStylePicture = 0;
+    p.FontFileName = FontValue{QStringLiteral("Verdana"), 8.25};
+    p.HeightThumbNail = 113;
+    p.WidthThumbNail = 105;
+    p.AutoVerbMenu = true;
+    p.BorderStyleFileName = 1;
+    PropertyBag bag;
+    p.write(bag);
+    return bag;
+}
+
+QWidget* ctlThumbNailList::viewport() const {
+    return m_viewport;
+}
