@@ -1,23 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/modImageBrowser.h"
 
+#include "framella/shell/frmBrowser.h"
+#include "platform/picture/FakePictureLoader.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMainWindow>
-#include <QScreen>
+#include <QIcon>
 #include <QStandardPaths>
-
-namespace {
-
-const QString kMainCaption = QStringLiteral("Zarvo Framella 11");
-
-void centreOnScreen(QWidget& w) {
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        w.move(screen->availableGeometry().center() - w.rect().center());
-}
-
-} // namespace
 
 modINI::Location modImageBrowser::defaultLocation() {
     modINI::Location l;
@@ -30,25 +20,36 @@ modINI::Location modImageBrowser::defaultLocation() {
     return l;
 }
 
-modImageBrowser::modImageBrowser() : modImageBrowser(std::make_unique<IniFileProfile>(), defaultLocation()) {}
+modImageBrowser::modImageBrowser()
+    : modImageBrowser(std::make_unique<IniFileProfile>(), defaultLocation(), std::make_unique<FakePictureLoader>(),
+                      std::make_unique<MessageBoxErrorReporter>()) {}
 
-modImageBrowser::modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location)
+modImageBrowser::modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location,
+                                 std::unique_ptr<PictureLoader> loader, std::unique_ptr<ErrorReporter> reporter)
     : m_store(std::move(store)),
       m_ini(std::make_unique<modINI>(*m_store, std::move(location))),
-      m_settings(std::make_unique<modSetting>(*m_ini)) {}
+      m_settings(std::make_unique<modSetting>(*m_ini)),
+      m_loader(std::move(loader)),
+      m_reporter(std::move(reporter)) {}
 
 modImageBrowser::~modImageBrowser() {
     delete m_mainWindow;
 }
 
+frmBrowser* modImageBrowser::mainWindow() const {
+    return m_mainWindow;
+}
+
 void modImageBrowser::Main() {
+    // Outside a desktop session Qt finds no icon theme of its own; the toolbar then uses Adwaita's.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     m_settings->SetCurrentSetting(m_settings->LoadSetting());
-    auto* window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setObjectName(QStringLiteral("frmBrowser"));
-    window->setWindowTitle(kMainCaption);
-    window->resize(792, 516);
-    centreOnScreen(*window);
-    window->show();
+    auto* window = new frmBrowser(*m_ini, m_settings->CurrentSetting(), *m_loader, *m_reporter);
+    m_settings->SetStoredListener([this](const SettingRecord& record) {
+        if (m_mainWindow)
+            m_mainWindow->ApplySetting(record);
+    });
     m_mainWindow = window;
+    window->show();
 }

@@ -1,23 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/ErrorReport.h"
 #include "framella/shell/modINI.h"
 #include "framella/shell/modSetting.h"
+#include "platform/picture/PictureLoader.h"
 #include "platform/profile/ProfileStore.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
-/// The program: owns the services (settings store, settings record) and starts the main window.
-/// Created by main() on the GUI thread and lives until the event loop ends.
+class frmBrowser;
+
+/// The program: owns the services (settings store, settings record, picture loader, error
+/// reporter) and starts the main window. Created by main() on the GUI thread and lives until the
+/// event loop ends.
 class modImageBrowser {
 public:
-    /// Uses the executable's folder and name and the user's configuration folder.
+    /// Uses the executable's folder and name, the user's configuration folder, the real picture
+    /// loader and message-box error reports.
     modImageBrowser();
-    /// For tests: an explicit INI location and store.
-    modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location);
+    /// For tests: explicit services.
+    modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location,
+                    std::unique_ptr<PictureLoader> loader, std::unique_ptr<ErrorReporter> reporter);
     ~modImageBrowser();
 
     /// Reads the settings record into CurrentSetting and shows the main window without blocking.
@@ -25,7 +31,8 @@ public:
 
     modINI& ini() { return *m_ini; }
     modSetting& settings() { return *m_settings; }
-    QWidget* mainWindow() const { return m_mainWindow; }
+    /// The main window while it is open, else null.
+    frmBrowser* mainWindow() const;
 
     static modINI::Location defaultLocation();
 
@@ -33,5 +40,7 @@ private:
     std::unique_ptr<ProfileStore> m_store;
     std::unique_ptr<modINI> m_ini;
     std::unique_ptr<modSetting> m_settings;
-    QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<PictureLoader> m_loader;
+    std::unique_ptr<ErrorReporter> m_reporter;
+    QPointer<frmBrowser> m_mainWindow;
 };

@@ -1,0 +1,379 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "framella/shell/frmBrowser.h"
+
+#include "common/AppError.h"
+#include "common/Colour.h"
+#include "common/ErrorReport.h"
+#include "framella/shell/BrowserLayout.h"
+#include "framella/shell/FolderTreeview.h"
+#include "framella/shell/SplitterBar.h"
+#include "framella/shell/ctlQEXHProgress.h"
+#include "framella/shell/imlToolbarIcons.h"
+#include "framella/shell/modINI.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace {
+
+const ErrorLocation kSelectionChangeLocation{QStringLiteral("ftvExplorer_SelectionChange"),
+                                             QStringLiteral("Form"),
+                                             QStringLiteral("frmBrowser"),
+                                             QStringLiteral("frmBrowser"),
+                                             QStringLiteral("prjLumvane"),
+                                             QStringLiteral("prjLumvane")};
+
+constexpr int kProgressHeight = 25;
+constexpr COLORREF kExplorerBackColor = 0xC0E0FF;
+constexpr COLORREF kBrowserBackColor = 0xC0FFFF;
+
+void applyGeometry(QWidget* widget, const std::optional<QRect>& placement) {
+    if (widget && placement)
+        widget->setGeometry(*placement);
+}
+
+QWidget* makePane(const QString& name, COLORREF backColor, QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(name);
+    pane->setAutoFillBackground(true);
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Window, colours::toQColor(backColor));
+    pane->setPalette(palette);
+    return pane;
+}
+
+} // namespace
+
+frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+                       QWidget* parent)
+    : QMainWindow(parent), m_ini(ini), m_loader(loader), m_reporter(reporter) {
+    setObjectName(QStringLiteral("frmBrowser"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(BrowserLayout::initialCaption());
+    setWindowIcon(imlToolbarIcons::WindowIcon());
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    buildPanes();
+    m_client->installEventFilter(this);
+    m_picExplorer->installEventFilter(this);
+    m_picBrowser->installEventFilter(this);
+
+    loadSplitters();
+    ApplySetting(setting);
+
+    resize(792, 516);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+frmBrowser::~frmBrowser() = default;
+
+void frmBrowser::buildMenus() {
+    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    auto addSeparator = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QLatin1String(name)); };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    addItem(file, "mnuFileOpen", QStringLiteral("Open"));
+    addItem(file, "mnuFileProperties", QStringLiteral("Properties"));
+    addSeparator(file, "MBARFile1");
+    QAction* exitAction = addItem(file, "mnuFileExit", QStringLiteral("E&xit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    m_mnuEdit = menuBar()->addMenu(QStringLiteral("Edit"));
+    m_mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    addItem(m_mnuEdit, "mnuEditCut", QStringLiteral("Cut"));
+    addItem(m_mnuEdit, "mnuEditCopy", QStringLiteral("Copy"));
+    addItem(m_mnuEdit, "mnuEditPaste", QStringLiteral("Paste"));
+    addSeparator(m_mnuEdit, "MBAREdit1");
+    addItem(m_mnuEdit, "mnuEditCopyImage", QStringLiteral("Copy image"));
+    addItem(m_mnuEdit, "mnuEditCopyThumbNail", QStringLiteral("Copy thumbnail"));
+    addSeparator(m_mnuEdit, "MBAREdit2");
+    addItem(m_mnuEdit, "mnuEditSelectAll", QStringLiteral("Select all"));
+    addItem(m_mnuEdit, "mnuEditSelectNone", QStringLiteral("Select none"));
+    addItem(m_mnuEdit, "mnuEditSelectInverse", QStringLiteral("Select inverse"));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    addItem(tools, "mnuToolsSettings", QStringLiteral("Settings"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuj"));
+    addItem(help, "mnua", QStringLiteral("&About Zarvo Framella X Professional"));
+}
+
+void frmBrowser::buildToolbar() {
+    m_tbrMain = new QToolBar(m_client);
+    m_tbrMain->setObjectName(QStringLiteral("tbrMain"));
+    m_tbrMain->setMovable(false);
+    m_tbrMain->setFloatable(false);
+    m_tbrMain->setIconSize(QSize(24, 24));
+    m_tbrMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Groups of buttons, each group a run of keys, in the toolbar's order.
+    const QList<QStringList> groups{
+        {QStringLiteral("Up One Level"), QStringLiteral("Find")},
+        {QStringLiteral("Print")},
+        {QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("Delete")},
+        {QStringLiteral("Properties")},
+        {QStringLiteral("Help")}};
+    for (const QStringList& group : groups) {
+        if (!m_tbrMain->actions().isEmpty())
+            m_tbrMain->addSeparator();
+        for (const QString& key : group) {
+            QAction* button = m_tbrMain->addAction(imlToolbarIcons::Icon(key), key);
+            button->setData(key);
+            button->setToolTip(key);
+            button->setObjectName(QStringLiteral("tbrMain:") + key);
+        }
+    }
+    connect(m_tbrMain, &QToolBar::actionTriggered, this,
+            [this](QAction* action) { onToolbarButtonClick(action->data().toString()); });
+}
+
+void frmBrowser::buildStatusBar() {
+    m_sbrMain = new QStatusBar(m_client);
+    m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
+    m_sbrMain->setSizeGripEnabled(false);
+    m_statusText = new QLabel(QStringLiteral("Ready..."), m_sbrMain);
+    m_statusText->setObjectName(QStringLiteral("sbrMain:Text"));
+    m_statusText->setContentsMargins(4, 0, 4, 0);
+    m_statusTime = new QLabel(m_sbrMain);
+    m_statusTime->setObjectName(QStringLiteral("sbrMain:Time"));
+    m_statusTime->setAlignment(Qt::AlignCenter);
+    m_statusTime->setMinimumWidth(80);
+    m_sbrMain->addWidget(m_statusText, 1);
+    m_sbrMain->addPermanentWidget(m_statusTime);
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &frmBrowser::updateClock);
+    m_clock->start();
+    updateClock();
+}
+
+void frmBrowser::buildPanes() {
+    m_picExplorer = makePane(QStringLiteral("picExplorer"), kExplorerBackColor, m_client);
+    m_picBrowser = makePane(QStringLiteral("picBrowser"), kBrowserBackColor, m_client);
+
+    m_sptExplorerBrowser = new SplitterBar(Qt::Vertical, m_client);
+    m_sptExplorerBrowser->setObjectName(QStringLiteral("sptExplorerBrowser"));
+    m_sptExplorerBrowser->setGeometry(BrowserLayout::kDesignSplitterLeft, 0, BrowserLayout::kSplitterThickness, 0);
+    connect(m_sptExplorerBrowser, &SplitterBar::MouseMove, this, &frmBrowser::onVerticalSplitterMove);
+
+    m_ftvExplorer = new FolderTreeview(m_picExplorer);
+    m_ftvExplorer->setObjectName(QStringLiteral("ftvExplorer"));
+    connect(m_ftvExplorer, &FolderTreeview::SelectionChange, this, &frmBrowser::onFolderSelectionChange);
+
+    m_sptExplorerMiniPreview = new SplitterBar(Qt::Horizontal, m_picExplorer);
+    m_sptExplorerMiniPreview->setObjectName(QStringLiteral("sptExplorerMiniPreview"));
+    m_sptExplorerMiniPreview->setGeometry(0, BrowserLayout::kDesignSplitterTop, 0, BrowserLayout::kSplitterThickness);
+    connect(m_sptExplorerMiniPreview, &SplitterBar::MouseMove, this, &frmBrowser::onHorizontalSplitterMove);
+
+    m_tmbMiniPreview = new QWidget(m_picExplorer);
+    m_tmbMiniPreview->setObjectName(QStringLiteral("tmbMiniPreview"));
+
+    m_prgImageLoading = new ctlQEXHProgress(m_picBrowser);
+    m_prgImageLoading->setObjectName(QStringLiteral("prgImageLoading"));
+    m_prgImageLoading->resize(m_prgImageLoading->width(), kProgressHeight);
+    m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(0));
+    m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
+    FontValue verdana;
+    verdana.name = QStringLiteral("Verdana");
+    verdana.size = 9.75;
+    m_prgImageLoading->SetTitleFont(verdana);
+    verdana.bold = true;
+    m_prgImageLoading->SetStatusFont(verdana);
+    m_prgImageLoading->SetStatusColor(0xC00000);
+    m_prgImageLoading->SetValue(100);
+    m_prgImageLoading->SetSlotHeight(17);
+    m_prgImageLoading->SetTitleOffsetY(3);
+    m_prgImageLoading->SetStatusOffsetY(4);
+    m_prgImageLoading->SetStatusOffsetX(195);
+
+    auto* list = new QWidget(m_picBrowser);
+    list->setObjectName(QStringLiteral("ctlThumbNailList"));
+    m_thumbNailList = list;
+}
+
+void frmBrowser::ApplySetting(const SettingRecord& setting) {
+    Q_UNUSED(setting);
+}
+
+void frmBrowser::loadSplitters() {
+    const int left =
+        m_ini.GetINIInteger(kSectionExplorerBrowser, QStringLiteral("Left"), m_sptExplorerBrowser->x(), {});
+    m_sptExplorerBrowser->move(left, m_sptExplorerBrowser->y());
+    const int top =
+        m_ini.GetINIInteger(kSectionExplorerMiniPreview, QStringLiteral("Top"), m_sptExplorerMiniPreview->y(), {});
+    m_sptExplorerMiniPreview->move(m_sptExplorerMiniPreview->x(), top);
+}
+
+void frmBrowser::saveSplitters() {
+    m_ini.SetINIValue(kSectionExplorerBrowser, QStringLiteral("Left"), static_cast<float>(m_sptExplorerBrowser->x()),
+                      {});
+    m_ini.SetINIValue(kSectionExplorerMiniPreview, QStringLiteral("Top"),
+                      static_cast<float>(m_sptExplorerMiniPreview->y()), {});
+}
+
+bool frmBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_client)
+            layoutClient();
+        else if (watched == m_picExplorer)
+            layoutFolderPane();
+        else if (watched == m_picBrowser)
+            layoutBrowserPane();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmBrowser::layoutClient() {
+    // The toolbar and the status bar are docked to the client area's top and bottom edges.
+    const int width = m_client->width();
+    m_tbrMain->setGeometry(0, 0, width, m_tbrMain->sizeHint().height());
+    const int statusHeight = m_sbrMain->sizeHint().height();
+    m_sbrMain->setGeometry(0, m_client->height() - statusHeight, width, statusHeight);
+    layoutMain();
+}
+
+void frmBrowser::layoutMain() {
+    BrowserLayout::MainInputs in;
+    in.clientWidth = m_client->width();
+    in.clientHeight = m_client->height();
+    in.toolbarHeight = m_tbrMain->height();
+    in.statusHeight = m_sbrMain->height();
+    in.splitterLeft = m_sptExplorerBrowser->x();
+    in.splitterWidth = m_sptExplorerBrowser->width();
+    const BrowserLayout::MainLayout out = BrowserLayout::computeMainLayout(in);
+    applyGeometry(m_sptExplorerBrowser, out.splitter);
+    applyGeometry(m_picExplorer, out.explorer);
+    applyGeometry(m_picBrowser, out.browser);
+}
+
+void frmBrowser::layoutFolderPane() {
+    BrowserLayout::FolderPaneInputs in;
+    in.paneWidth = m_picExplorer->width();
+    in.paneHeight = m_picExplorer->height();
+    in.splitterTop = m_sptExplorerMiniPreview->y();
+    in.splitterHeight = m_sptExplorerMiniPreview->height();
+    in.currentTreeHeight = m_ftvExplorer->height();
+    const BrowserLayout::FolderPaneLayout out = BrowserLayout::computeFolderPaneLayout(in);
+    applyGeometry(m_sptExplorerMiniPreview, out.splitter);
+    applyGeometry(m_ftvExplorer, out.tree);
+    applyGeometry(m_tmbMiniPreview, out.miniPreview);
+}
+
+void frmBrowser::layoutBrowserPane() {
+    BrowserLayout::BrowserPaneInputs in;
+    in.paneWidth = m_picBrowser->width();
+    in.paneHeight = m_picBrowser->height();
+    in.progressHeight = m_prgImageLoading->height();
+    in.currentProgressWidth = m_prgImageLoading->width();
+    const BrowserLayout::BrowserPaneLayout out = BrowserLayout::computeBrowserPaneLayout(in);
+    applyGeometry(m_prgImageLoading, out.progress);
+    m_prgImageLoading->SetStatusOffsetX(out.statusOffsetX);
+    applyGeometry(m_thumbNailList, out.thumbnailList);
+}
+
+void frmBrowser::onVerticalSplitterMove(Qt::MouseButtons buttons, int x, int) {
+    if (!BrowserLayout::isSplitterDrag(buttons))
+        return;
+    m_sptExplorerBrowser->move(BrowserLayout::draggedSplitterPosition(m_sptExplorerBrowser->x(), x),
+                               m_sptExplorerBrowser->y());
+    layoutMain();
+}
+
+void frmBrowser::onHorizontalSplitterMove(Qt::MouseButtons buttons, int, int y) {
+    if (!BrowserLayout::isSplitterDrag(buttons))
+        return;
+    m_sptExplorerMiniPreview->move(m_sptExplorerMiniPreview->x(),
+                                   BrowserLayout::draggedSplitterPosition(m_sptExplorerMiniPreview->y(), y));
+    layoutFolderPane();
+}
+
+void frmBrowser::onFolderSelectionChange(const FolderTreeItem& folder, bool byProgram, const QString&) {
+    if (byProgram || m_unloaded)
+        return;
+    const QString path = folder.FullPath();
+    bool ranToEnd = true;
+    ++m_loadDepth;
+    GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
+    steps.run({[&] { Q_UNUSED(path); },
+               [&] {
+                   if (ranToEnd && !m_unloaded)
+                       setWindowTitle(BrowserLayout::folderCaption(path));
+               }});
+    --m_loadDepth;
+    if (m_closePending && m_loadDepth == 0)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
+    m_prgImageLoading->SetMax(ImageTotal);
+    m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(SearchPath));
+}
+
+void frmBrowser::onLoadFromPath(const QString&, const QString&, int, int ImageLoaded, int ImageTotal) {
+    m_prgImageLoading->SetValue(ImageLoaded);
+    m_prgImageLoading->SetStatus(BrowserLayout::progressStatusText(ImageLoaded, ImageTotal));
+    // Paint the progress and take input (another folder, closing the window) before the next file.
+    QCoreApplication::processEvents();
+}
+
+void frmBrowser::onAfterLoadFromPath(const QString&, int ImageTotal) {
+    m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(ImageTotal));
+    m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
+}
+
+void frmBrowser::onToolbarButtonClick(const QString&) {}
+
+void frmBrowser::updateClock() {
+    m_statusTime->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+}
+
+void frmBrowser::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    m_ftvExplorer->SelectPath(QDir::homePath(), true);
+    m_ftvExplorer->setFocus();
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event) {
+    if (!m_unloaded) {
+        m_unloaded = true;
+        saveSplitters();
+        m_clock->stop();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != this && window->isVisible())
+                window->close();
+    }
+    if (m_loadDepth > 0) {
+        // The load below us on the stack still uses the list; finish closing once it has returned.
+        m_closePending = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

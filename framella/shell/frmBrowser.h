@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "framella/shell/modSetting.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class ErrorReporter;
+class FolderTreeItem;
+class FolderTreeview;
+class PictureLoader;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class SplitterBar;
+class ctlQEXHProgress;
+class modINI;
+
+/// The main window of framella: the folder tree with the mini preview on the left, the progress bar
+/// above the thumbnail list on the right, two splitters whose positions live in the INI file, a
+/// toolbar, a status bar and the menus. Created by modImageBrowser::Main on the GUI thread; deletes
+/// itself when closed.
+class frmBrowser : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString kPattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
+    static inline const QString kSectionExplorerBrowser = QStringLiteral("frmBrowser\\ sptExplorerBrowser");
+    static inline const QString kSectionExplorerMiniPreview = QStringLiteral("frmBrowser\\ sptExplorerMiniPreview");
+
+    /// The services are the program's and outlive the window. Reads the splitter positions and
+    /// hands the command lines of `setting` to the thumbnail list.
+    frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+               QWidget* parent = nullptr);
+    ~frmBrowser() override;
+
+    /// Hands the external program command lines to the thumbnail list (for cells created from now on).
+    void ApplySetting(const SettingRecord& setting);
+    /// True while a folder is being loaded.
+    bool isLoading() const { return m_loadDepth > 0; }
+
+    FolderTreeview* ftvExplorer() const { return m_ftvExplorer; }
+    ctlQEXHProgress* prgImageLoading() const { return m_prgImageLoading; }
+    SplitterBar* sptExplorerBrowser() const { return m_sptExplorerBrowser; }
+    SplitterBar* sptExplorerMiniPreview() const { return m_sptExplorerMiniPreview; }
+    QWidget* picExplorer() const { return m_picExplorer; }
+    QWidget* picBrowser() const { return m_picBrowser; }
+    QWidget* thumbNailList() const { return m_thumbNailList; }
+    QWidget* tmbMiniPreview() const { return m_tmbMiniPreview; }
+    QToolBar* tbrMain() const { return m_tbrMain; }
+    QStatusBar* sbrMain() const { return m_sbrMain; }
+    QMenu* mnuEdit() const { return m_mnuEdit; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void buildPanes();
+    void loadSplitters();
+    void saveSplitters();
+
+    void layoutClient();
+    void layoutMain();
+    void layoutFolderPane();
+    void layoutBrowserPane();
+
+    void onVerticalSplitterMove(Qt::MouseButtons buttons, int x, int y);
+    void onHorizontalSplitterMove(Qt::MouseButtons buttons, int x, int y);
+    void onFolderSelectionChange(const FolderTreeItem& folder, bool byProgram, const QString& previousPath);
+    void onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal);
+    void onLoadFromPath(const QString& SearchPath, const QString& FileName, int ImageIndex, int ImageLoaded,
+                        int ImageTotal);
+    void onAfterLoadFromPath(const QString& SearchPath, int ImageTotal);
+    void onToolbarButtonClick(const QString& key);
+    void updateClock();
+
+    modINI& m_ini;
+    PictureLoader& m_loader;
+    ErrorReporter& m_reporter;
+
+    QWidget* m_client = nullptr;
+    QToolBar* m_tbrMain = nullptr;
+    QStatusBar* m_sbrMain = nullptr;
+    QLabel* m_statusText = nullptr;
+    QLabel* m_statusTime = nullptr;
+    QTimer* m_clock = nullptr;
+    QMenu* m_mnuEdit = nullptr;
+    QWidget* m_picExplorer = nullptr;
+    QWidget* m_picBrowser = nullptr;
+    FolderTreeview* m_ftvExplorer = nullptr;
+    SplitterBar* m_sptExplorerBrowser = nullptr;
+    SplitterBar* m_sptExplorerMiniPreview = nullptr;
+    QWidget* m_tmbMiniPreview = nullptr;
+    ctlQEXHProgress* m_prgImageLoading = nullptr;
+    QPointer<QWidget> m_thumbNailList;
+
+    int m_loadDepth = 0;
+    bool m_unloaded = false;
+    bool m_closePending = false;
+    bool m_firstShow = true;
+};
