@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/dialogs/DialogService.h"
+#include "platform/dialogs/ScreenService.h"
+#include "tagloupe/frmExifTags.h"
+#include "tagloupe/metadata/PictureMetadata.h"
+
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tagloupe"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zarvo EXIF Viewer"));
-    window.resize(646, 480);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    QApplication::setApplicationDisplayName(frmExifTags::kTitle);
+
+    metadata::MetadataComponent component;
+    dialogs::QtDialogService dialogs;
+    dialogs::QtScreenService screen;
+    frmExifTags window(component, dialogs, screen);
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        window.move(primary->availableGeometry().center() - window.rect().center());
     window.show();
     return QApplication::exec();
 }

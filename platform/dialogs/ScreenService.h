@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <QBrush>
+#include <QPoint>
+#include <QRect>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+class QWidget;
+
+namespace dialogs {
+
+/// The screen as the programs see it: twips per pixel, the mouse cursor, the on-screen rectangle of
+/// a window, and the inverted bar drawn over everything while a divider is dragged. Created in
+/// `main` and passed in; GUI thread only.
+class ScreenService {
+public:
+    virtual ~ScreenService() = default;
+    /// Twips (1/1440 inch) per screen pixel, 15 on a 96-dpi screen.
+    virtual int twipsPerPixelX() const = 0;
+    virtual int twipsPerPixelY() const = 0;
+    /// The cursor position in screen pixels, kept inside the confinement rectangle if one is set.
+    virtual QPoint cursorPos() const = 0;
+    /// Keeps the cursor inside `screenRect` (screen pixels) until releaseCursor().
+    virtual void confineCursor(const QRect& screenRect) = 0;
+    virtual void releaseCursor() = 0;
+    /// The rectangle of `widget` on the screen in screen pixels, its frame included.
+    virtual QRect windowRect(const QWidget& widget) const = 0;
+    /// Inverts `screenRect` with `pattern` (a checkerboard brush). Inverting the same rectangle again
+    /// restores the screen, which is how the bar is removed.
+    virtual void invertBar(const QRect& screenRect, const QBrush& pattern) = 0;
+};
+
+/// The real screen. The inverted bar is a small frameless window above everything else that shows
+/// the checkerboard; the desktop has no XOR drawing onto other windows. The cursor can't be held by
+/// force, so the reported position is kept inside the confinement rectangle instead.
+class QtScreenService final : public ScreenService {
+public:
+    QtScreenService();
+    ~QtScreenService() override;
+    int twipsPerPixelX() const override;
+    int twipsPerPixelY() const override;
+    QPoint cursorPos() const override;
+    void confineCursor(const QRect& screenRect) override;
+    void releaseCursor() override;
+    QRect windowRect(const QWidget& widget) const override;
+    void invertBar(const QRect& screenRect, const QBrush& pattern) override;
+
+private:
+    using RectKey = std::tuple<int, int, int, int>;
+    std::optional<QRect> m_confinement;
+    std::map<RectKey, std::unique_ptr<QWidget>> m_bars;
+};
+
+/// An in-memory screen for tests: a fixed twips-per-pixel value, a cursor the test moves, and the set
+/// of rectangles currently inverted.
+class FakeScreenService final : public ScreenService {
+public:
+    int twipsPerPixelX() const override { return m_twipsX; }
+    int twipsPerPixelY() const override { return m_twipsY; }
+    QPoint cursorPos() const override;
+    void confineCursor(const QRect& screenRect) override { m_confinement = screenRect; }
+    void releaseCursor() override { m_confinement.reset(); }
+    QRect windowRect(const QWidget& widget) const override;
+    void invertBar(const QRect& screenRect, const QBrush& pattern) override;
+
+    void setTwipsPerPixel(int x, int y) {
+        m_twipsX = x;
+        m_twipsY = y;
+    }
+    void setCursorPos(QPoint p) { m_cursor = p; }
+    const std::optional<QRect>& confinement() const { return m_confinement; }
+    /// Rectangles inverted an odd number of times, i.e. visible now.
+    std::vector<QRect> visibleBars() const;
+    int invertCount() const { return m_invertCount; }
+
+private:
+    int m_twipsX = 15;
+    int m_twipsY = 15;
+    QPoint m_cursor;
+    std::optional<QRect> m_confinement;
+    std::map<std::tuple<int, int, int, int>, QRect> m_visible;
+    int m_invertCount = 0;
+};
+
+} // namespace dialogs

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tagloupe/metadata/ExivReader.h"
+
+// exiv2 0.27 still hands out std::auto_ptr; keep its deprecation warnings out of this file only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+#include <exception>
+#include <limits>
+
+namespace metadata {
+
+namespace {
+
+// The reader's log handler is a plain function, so its messages go into this one buffer; the
+// component runs on the GUI thread only (and the fuzz target on one thread).
+QString& collectedErrors() {
+    static QString errors;
+    return errors;
+}
+
+void collectLogMessage(int level, const char* message) {
+    if (level >= Exiv2::LogMsg::error && collectedErrors().isEmpty())
+        collectedErrors() = QString::fromUtf8(message).trimmed();
+}
+
+// exiv2 adds these two entries for its own bookkeeping; they are not items of the file.
+bool isSynthesised(const Exiv2::Exifdatum& datum) {
+    return datum.groupName() == "MakerNote" && (datum.tagName() == "Offset" || datum.tagName() == "ByteOrder");
+}
+
+} // namespace
+
+void quietExivLog() {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+    Exiv2::LogMsg::setHandler(&collectLogMessage);
+}
+
+ExivResult readExifItems(std::span<const std::byte> data) {
+    ExivResult result;
+    collectedErrors().clear();
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+        result.error = QStringLiteral("the file is too large.");
+        result.failed = true;
+        return result;
+    }
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.data()),
+                                                                static_cast<long>(data.size()));
+        if (image.get() == nullptr) {
+            result.error = QStringLiteral("the EXIF reader does not know this file type.");
+            result.failed = true;
+            return result;
+        }
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        result.items.reserve(exif.count());
+        for (const Exiv2::Exifdatum& datum : exif) {
+            if (isSynthesised(datum))
+                continue;
+            const long size = datum.size();
+            const long count = datum.count();
+            if (size < 0 || count < 0 || count > std::numeric_limits<int>::max() ||
+                size > std::numeric_limits<int>::max())
+                continue;
+            std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+            if (size > 0)
+                datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+            result.items.emplace_back(QString::fromStdString(datum.tagName()), static_cast<int>(datum.typeId()),
+                                      static_cast<int>(count), std::move(bytes));
+        }
+    } catch (const Exiv2::AnyError& e) {
+        result.items.clear();
+        result.error = QString::fromUtf8(e.what()).trimmed();
+        result.failed = true;
+    } catch (const std::exception& e) {
+        result.items.clear();
+        result.error = QString::fromUtf8(e.what()).trimmed();
+        result.failed = true;
+    }
+    if (result.error.isEmpty())
+        result.error = collectedErrors();
+    return result;
+}
+
+} // namespace metadata
+
+#pragma GCC diagnostic pop
