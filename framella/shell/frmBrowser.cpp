@@ -4,12 +4,15 @@
 #include "common/AppError.h"
 #include "common/Colour.h"
 #include "common/ErrorReport.h"
+#include "common/PropertyBag.h"
 #include "framella/shell/BrowserLayout.h"
 #include "framella/shell/FolderTreeview.h"
 #include "framella/shell/SplitterBar.h"
 #include "framella/shell/ctlQEXHProgress.h"
 #include "framella/shell/imlToolbarIcons.h"
 #include "framella/shell/modINI.h"
+#include "framella/thumbnails/ctlThumbNail.h"
+#include "framella/thumbnails/ctlThumbNailList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -188,8 +191,14 @@ void frmBrowser::buildPanes() {
     m_sptExplorerMiniPreview->setGeometry(0, BrowserLayout::kDesignSplitterTop, 0, BrowserLayout::kSplitterThickness);
     connect(m_sptExplorerMiniPreview, &SplitterBar::MouseMove, this, &frmBrowser::onHorizontalSplitterMove);
 
-    m_tmbMiniPreview = new QWidget(m_picExplorer);
+    m_tmbMiniPreview = new ctlThumbNail(m_reporter, m_picExplorer);
     m_tmbMiniPreview->setObjectName(QStringLiteral("tmbMiniPreview"));
+    m_tmbMiniPreview->SetCellPadding(0);
+    m_tmbMiniPreview->SetPictureBorder(0);
+    m_tmbMiniPreview->SetFileNameBox(false);
+    m_tmbMiniPreview->SetCheckBox(false);
+    m_tmbMiniPreview->SetAutoCheckUncheck(false);
+    m_tmbMiniPreview->SetAutoVerbMenu(true);
 
     m_prgImageLoading = new ctlQEXHProgress(m_picBrowser);
     m_prgImageLoading->setObjectName(QStringLiteral("prgImageLoading"));
@@ -209,13 +218,21 @@ void frmBrowser::buildPanes() {
     m_prgImageLoading->SetStatusOffsetY(4);
     m_prgImageLoading->SetStatusOffsetX(195);
 
-    auto* list = new QWidget(m_picBrowser);
+    auto* list = new ctlThumbNailList(m_loader, m_reporter, m_picBrowser);
     list->setObjectName(QStringLiteral("ctlThumbNailList"));
+    list->ReadProperties(ctlThumbNailList::BrowserProperties());
+    connect(list, &ctlThumbNailList::BeforeLoadFromPath, this, &frmBrowser::onBeforeLoadFromPath);
+    connect(list, &ctlThumbNailList::LoadFromPath, this, &frmBrowser::onLoadFromPath);
+    connect(list, &ctlThumbNailList::AfterLoadFromPath, this, &frmBrowser::onAfterLoadFromPath);
     m_thumbNailList = list;
 }
 
 void frmBrowser::ApplySetting(const SettingRecord& setting) {
-    Q_UNUSED(setting);
+    if (!m_thumbNailList)
+        return;
+    m_thumbNailList->SetExternalViewer(setting.ExternalViewer);
+    m_thumbNailList->SetExternalEditor(setting.ExternalEditor);
+    m_thumbNailList->SetExternalPrinter(setting.ExternalPrinter);
 }
 
 void frmBrowser::loadSplitters() {
@@ -317,7 +334,10 @@ void frmBrowser::onFolderSelectionChange(const FolderTreeItem& folder, bool byPr
     bool ranToEnd = true;
     ++m_loadDepth;
     GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
-    steps.run({[&] { Q_UNUSED(path); },
+    steps.run({[&] {
+                   if (m_thumbNailList)
+                       ranToEnd = m_thumbNailList->LoadPicturesFromPath(path, kPattern);
+               },
                [&] {
                    if (ranToEnd && !m_unloaded)
                        setWindowTitle(BrowserLayout::folderCaption(path));
@@ -369,9 +389,10 @@ void frmBrowser::closeEvent(QCloseEvent* event) {
                 window->close();
     }
     if (m_loadDepth > 0) {
-        // The load below us on the stack still uses the list; finish closing once it has returned.
+        // A folder load further down the stack still runs inside this window. Destroying the list
+        // stops it at once; the window itself goes once that load has returned.
+        delete m_thumbNailList;
         m_closePending = true;
-        hide();
         event->ignore();
         return;
     }

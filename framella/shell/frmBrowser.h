@@ -2,6 +2,8 @@
 #pragma once
 
 #include "framella/shell/modSetting.h"
+#include "framella/thumbnails/ctlThumbNail.h"
+#include "framella/thumbnails/ctlThumbNailList.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -47,8 +49,9 @@ public:
     SplitterBar* sptExplorerMiniPreview() const { return m_sptExplorerMiniPreview; }
     QWidget* picExplorer() const { return m_picExplorer; }
     QWidget* picBrowser() const { return m_picBrowser; }
-    QWidget* thumbNailList() const { return m_thumbNailList; }
-    QWidget* tmbMiniPreview() const { return m_tmbMiniPreview; }
+    /// The thumbnail list; null once the window has started closing.
+    ctlThumbNailList* thumbNailList() const { return m_thumbNailList; }
+    ctlThumbNail* tmbMiniPreview() const { return m_tmbMiniPreview; }
     QToolBar* tbrMain() const { return m_tbrMain; }
     QStatusBar* sbrMain() const { return m_sbrMain; }
     QMenu* mnuEdit() const { return m_mnuEdit; }
@@ -97,9 +100,9 @@ private:
     FolderTreeview* m_ftvExplorer = nullptr;
     SplitterBar* m_sptExplorerBrowser = nullptr;
     SplitterBar* m_sptExplorerMiniPreview = nullptr;
-    QWidget* m_tmbMiniPreview = nullptr;
+    ctlThumbNail* m_tmbMiniPreview = nullptr;
     ctlQEXHProgress* m_prgImageLoading = nullptr;
-    QPointer<QWidget> m_thumbNailList;
+    QPointer<ctlThumbNailList> m_thumbNailList;
 
     int m_loadDepth = 0;
     bool m_unloaded = false;

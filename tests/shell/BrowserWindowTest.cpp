@@ -1,0 +1,391 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/AppError.h"
+#include "common/ErrorReport.h"
+#include "framella/shell/FolderTreeview.h"
+#include "framella/shell/SplitterBar.h"
+#include "framella/shell/ctlQEXHProgress.h"
+#include "framella/shell/frmBrowser.h"
+#include "framella/shell/modINI.h"
+#include "framella/thumbnails/ctlThumbNailList.h"
+#include "platform/picture/FakePictureLoader.h"
+#include "platform/profile/ProfileStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const modINI::Location kLocation{"/opt/framella", "framella", "/home/u/.config/framella"};
+const QString kIni = "/opt/framella/framella.INI";
+const QString kProfessional = " - Zarvo Framella 11 Professional";
+
+/// Answers the error report from a script (Yes when the script is empty) and keeps what it showed.
+class ScriptedReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString& title, const QString& text) override {
+        titles << title;
+        texts << text;
+        if (answers.empty())
+            return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<bool> answers;
+    QStringList titles;
+    QStringList texts;
+};
+
+/// A temporary folder of empty picture files; the fake loader never reads them.
+class Folder {
+public:
+    explicit Folder(const QStringList& names) {
+        for (const QString& name : names) {
+            if (name.endsWith('/')) {
+                QDir(m_dir.path()).mkpath(name);
+                continue;
+            }
+            QFile file(m_dir.filePath(name));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void dragSplitter(SplitterBar* bar, QPoint pointer, Qt::MouseButtons buttons = Qt::LeftButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointer), bar->mapToGlobal(QPointF(pointer)), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+}
+
+class BrowserWindowTest : public testing::Test {
+protected:
+    MemoryProfile store;
+    modINI ini{store, kLocation, [](const QString&) { return true; }};
+    FakePictureLoader loader;
+    ScriptedReporter reporter;
+    QPointer<frmBrowser> window;
+
+    void TearDown() override { delete window; }
+
+    frmBrowser& open(const SettingRecord& setting = {}) {
+        window = new frmBrowser(ini, setting, loader, reporter);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *window;
+    }
+
+    void closeAndWait() {
+        ASSERT_TRUE(window);
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void select(const QString& path, bool byProgram = false) {
+        Q_EMIT window->ftvExplorer()->SelectionChange(FolderTreeItem(path), byProgram, {});
+    }
+
+    QByteArray iniText() const { return store.content(kIni); }
+};
+
+} // namespace
+
+TEST_F(BrowserWindowTest, FirstStartLaysOutAtTheDesignPositionsAndClosingStoresThem) {
+    frmBrowser& w = open();
+    EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
+    EXPECT_EQ(w.size(), QSize(792, 516));
+    const QWidget* client = w.centralWidget();
+    const int top = w.tbrMain()->height();
+    const int paneHeight = client->height() - top - w.sbrMain()->height();
+    EXPECT_EQ(w.sptExplorerBrowser()->geometry(), QRect(192, top, 5, paneHeight));
+    EXPECT_EQ(w.picExplorer()->geometry(), QRect(0, top, 192, paneHeight));
+    EXPECT_EQ(w.picBrowser()->geometry(), QRect(197, top, client->width() - 197, paneHeight));
+    EXPECT_EQ(w.sbrMain()->geometry().bottom(), client->height() - 1);
+
+    EXPECT_EQ(w.sptExplorerMiniPreview()->geometry(), QRect(0, 200, 192, 5));
+    EXPECT_EQ(w.ftvExplorer()->geometry(), QRect(0, 0, 192, 200));
+    EXPECT_EQ(w.tmbMiniPreview()->geometry(), QRect(0, 205, 192, paneHeight - 205));
+
+    const int browserWidth = w.picBrowser()->width();
+    EXPECT_EQ(w.prgImageLoading()->geometry(), QRect(0, 0, browserWidth, 25));
+    EXPECT_EQ(w.prgImageLoading()->StatusOffsetX(), browserWidth - 100);
+    EXPECT_EQ(w.thumbNailList()->geometry(), QRect(0, 25, browserWidth, paneHeight - 25));
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 0 image(s) found.");
+    EXPECT_EQ(w.prgImageLoading()->Status(), "Complete");
+
+    EXPECT_FALSE(store.exists(kIni)) << "opening the window writes nothing";
+    closeAndWait();
+    EXPECT_TRUE(iniText().contains("[frmBrowser\\ sptExplorerBrowser]\r\nLeft=192\r\n")) << iniText().constData();
+    EXPECT_TRUE(iniText().contains("[frmBrowser\\ sptExplorerMiniPreview]\r\nTop=200\r\n")) << iniText().constData();
+}
+
+TEST_F(BrowserWindowTest, SplittersFollowTheLeftButtonAndComeBackAtTheNextStart) {
+    store.setContent(kIni, "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n"
+                           "[frmBrowser\\ sptExplorerMiniPreview]\r\nTop=120\r\n");
+    frmBrowser& w = open();
+    EXPECT_EQ(w.sptExplorerBrowser()->x(), 250);
+    EXPECT_EQ(w.picExplorer()->width(), 250);
+    EXPECT_EQ(w.sptExplorerMiniPreview()->y(), 120);
+    EXPECT_EQ(w.ftvExplorer()->height(), 120);
+
+    const int browserWidth = w.picBrowser()->width();
+    dragSplitter(w.sptExplorerBrowser(), {2 + 50, 30});
+    EXPECT_EQ(w.sptExplorerBrowser()->x(), 300);
+    EXPECT_EQ(w.picExplorer()->width(), 300);
+    EXPECT_EQ(w.picBrowser()->width(), browserWidth - 50);
+    EXPECT_EQ(w.prgImageLoading()->StatusOffsetX(), browserWidth - 50 - 100);
+
+    dragSplitter(w.sptExplorerBrowser(), {40, 30}, Qt::RightButton);
+    dragSplitter(w.sptExplorerBrowser(), {40, 30}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(w.sptExplorerBrowser()->x(), 300) << "only the left button alone drags";
+
+    const int paneHeight = w.picExplorer()->height();
+    dragSplitter(w.sptExplorerMiniPreview(), {10, 2 - 30});
+    EXPECT_EQ(w.sptExplorerMiniPreview()->y(), 90);
+    EXPECT_EQ(w.ftvExplorer()->height(), 90);
+    EXPECT_EQ(w.tmbMiniPreview()->geometry(), QRect(0, 95, 300, paneHeight - 95));
+
+    closeAndWait();
+    open();
+    EXPECT_EQ(window->sptExplorerBrowser()->x(), 300);
+    EXPECT_EQ(window->sptExplorerMiniPreview()->y(), 90);
+}
+
+TEST_F(BrowserWindowTest, ASplitterDraggedOutOfTheWindowStaysThere) {
+    frmBrowser& w = open();
+    const QRect browserBefore = w.picBrowser()->geometry();
+    const int clientWidth = w.centralWidget()->width();
+    dragSplitter(w.sptExplorerBrowser(), {clientWidth + 100, 30});
+    const int outside = w.sptExplorerBrowser()->x();
+    EXPECT_GT(outside, clientWidth);
+    EXPECT_EQ(w.picBrowser()->geometry(), browserBefore) << "the pane that would get a negative width stays";
+    EXPECT_EQ(w.picExplorer()->width(), outside);
+
+    closeAndWait();
+    EXPECT_TRUE(iniText().contains("Left=" + QByteArray::number(outside) + "\r\n"));
+    open();
+    EXPECT_EQ(window->sptExplorerBrowser()->x(), outside);
+}
+
+TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
+    const Folder folder({"a.jpg", "b.gif", "c.bmp", "notes.txt"});
+    frmBrowser& w = open();
+    QStringList seen;
+    // Connected after the window's own handlers, so each line shows what they set.
+    ctlThumbNailList* list = w.thumbNailList();
+    QObject::connect(list, &ctlThumbNailList::BeforeLoadFromPath, [&] {
+        seen << w.prgImageLoading()->Title() + " / max " + QString::number(w.prgImageLoading()->Max());
+    });
+    QObject::connect(list, &ctlThumbNailList::LoadFromPath, [&] {
+        seen << w.prgImageLoading()->Status() + " / value " + QString::number(w.prgImageLoading()->Value());
+    });
+    QObject::connect(list, &ctlThumbNailList::AfterLoadFromPath,
+                     [&] { seen << w.prgImageLoading()->Title() + " / " + w.prgImageLoading()->Status(); });
+
+    select(folder.path() + "/");
+    EXPECT_EQ(seen, QStringList({"Searching in " + folder.path() + "/ / max 3", "33 % / value 1", "66 % / value 2",
+                                 "100 % / value 3", "Total of 3 image(s) found. / Complete"}));
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+    EXPECT_EQ(list->ItemCount(), 3);
+    EXPECT_TRUE(reporter.titles.isEmpty());
+
+    // A folder without pictures empties the grid and keeps the last progress texts.
+    const Folder empty({"readme.txt"});
+    select(empty.path());
+    EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 3 image(s) found.");
+    EXPECT_EQ(w.prgImageLoading()->Status(), "Complete");
+
+    // A selection the tree made by itself is not a choice of the user.
+    select(folder.path(), true);
+    EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
+    EXPECT_EQ(list->ItemCount(), 0);
+}
+
+TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) {
+    struct Case {
+        const char* name;
+        bool broken; // else missing (error 53, passed over)
+        std::deque<bool> answers;
+        bool reported;
+        bool captionSet;
+    } cases[] = {
+        {"unreadable picture, No", true, {false}, true, false},
+        {"unreadable picture, Yes", true, {true}, true, true},
+        {"vanished file", false, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        const Folder folder({"a.jpg", "b.jpg", "c.jpg"});
+        FakePictureLoader caseLoader;
+        if (c.broken)
+            caseLoader.setBroken(folder.file("b.jpg"));
+        else
+            caseLoader.setMissing(folder.file("b.jpg"));
+        ScriptedReporter caseReporter;
+        caseReporter.answers = c.answers;
+        frmBrowser w(ini, {}, caseLoader, caseReporter);
+        w.show();
+        Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+        EXPECT_EQ(w.windowTitle(), c.captionSet ? folder.path() + kProfessional : QString("Zarvo Framella 11"))
+            << c.name;
+        EXPECT_EQ(w.thumbNailList()->ItemCount(), 3) << c.name << ": the cells loaded stay";
+        ASSERT_EQ(caseReporter.titles.size(), c.reported ? 1 : 0) << c.name;
+        if (c.reported) {
+            EXPECT_EQ(caseReporter.titles[0], "prjLumvane: Application error!");
+            EXPECT_TRUE(caseReporter.texts[0].startsWith(
+                "Error in Sub ftvExplorer_SelectionChange() of Form frmBrowser[frmBrowser] of Project "
+                "prjLumvane[prjLumvane]\r\n\r\nError#481: "))
+                << caseReporter.texts[0].toStdString();
+            EXPECT_TRUE(caseReporter.texts[0].endsWith("Do you want to continue the action?"));
+        }
+    }
+}
+
+TEST_F(BrowserWindowTest, AFolderThatCannotBeListedIsReported) {
+    frmBrowser& w = open();
+    reporter.answers = {false};
+    select("/nonexistent-folder-of-framella-tests");
+    ASSERT_EQ(reporter.texts.size(), 1);
+    EXPECT_TRUE(reporter.texts[0].contains("Error#76: ")) << reporter.texts[0].toStdString();
+    EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
+}
+
+TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
+    const Folder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
+    const Folder second({"b1.jpg", "b2.jpg"});
+    loader.setDelay(10ms);
+    frmBrowser& w = open();
+    bool switched = false;
+    QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&](const QString& path) {
+        if (path == first.path() && !switched) {
+            switched = true;
+            select(second.path());
+        }
+    });
+    select(first.path());
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(w.windowTitle(), second.path() + kProfessional);
+    EXPECT_EQ(w.thumbNailList()->ItemCount(), 2);
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 2 image(s) found.");
+    EXPECT_FALSE(w.isLoading());
+}
+
+TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
+    const Folder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
+    loader.setDelay(10ms);
+    frmBrowser& w = open();
+    int loaded = 0;
+    QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&] {
+        if (++loaded == 2)
+            w.close();
+    });
+    select(folder.path());
+    EXPECT_EQ(loaded, 2) << "the load stopped when the window closed";
+    QTRY_VERIFY(window.isNull());
+    EXPECT_TRUE(iniText().contains("Left=192"));
+    EXPECT_TRUE(iniText().contains("Top=200"));
+}
+
+TEST_F(BrowserWindowTest, MenusToolbarAndStatusBarCarryTheirCaptions) {
+    frmBrowser& w = open();
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "Edit", "Tools", "&Help"}));
+    QStringList edit;
+    for (QAction* a : w.mnuEdit()->actions())
+        edit << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(edit, QStringList({"Cut", "Copy", "Paste", "-", "Copy image", "Copy thumbnail", "-", "Select all",
+                                 "Select none", "Select inverse"}));
+    auto* about = w.findChild<QAction*>("mnua");
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->text(), "&About Zarvo Framella X Professional");
+
+    QStringList keys;
+    for (QAction* a : w.tbrMain()->actions()) {
+        if (a->isSeparator())
+            continue;
+        keys << a->data().toString();
+        EXPECT_FALSE(a->icon().isNull()) << a->data().toString().toStdString();
+    }
+    EXPECT_EQ(keys,
+              QStringList({"Up One Level", "Find", "Print", "Cut", "Copy", "Paste", "Delete", "Properties", "Help"}));
+
+    auto* text = w.findChild<QLabel*>("sbrMain:Text");
+    auto* time = w.findChild<QLabel*>("sbrMain:Time");
+    ASSERT_TRUE(text && time);
+    EXPECT_EQ(text->text(), "Ready...");
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d$").match(time->text()).hasMatch()) << time->text().toStdString();
+
+    auto* exitItem = w.findChild<QAction*>("mnuFileExit");
+    ASSERT_TRUE(exitItem);
+    EXPECT_EQ(exitItem->text(), "E&xit");
+    exitItem->trigger();
+    QTRY_VERIFY(window.isNull());
+    EXPECT_TRUE(iniText().contains("Left=192"));
+}
+
+TEST(FolderTreeviewTest, ListsVisibleFoldersAndReportsTheUsersMoves) {
+    const Folder folder({"alpha/", "beta/", ".hidden/", "picture.jpg"});
+    FolderTreeview tree;
+    tree.resize(200, 300);
+    tree.show();
+    QSignalSpy spy(&tree, &FolderTreeview::SelectionChange);
+    ASSERT_TRUE(tree.SelectPath(folder.path()));
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].value<FolderTreeItem>().FullPath(), folder.path());
+    EXPECT_TRUE(spy[0][1].toBool()) << "the program's own selection";
+
+    const QModelIndex index = tree.model()->index(folder.path());
+    tree.expand(index);
+    QTRY_COMPARE(tree.model()->rowCount(index), 2);
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Down);
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[1][0].value<FolderTreeItem>().FullPath(), folder.path() + "/alpha");
+    EXPECT_FALSE(spy[1][1].toBool());
+    EXPECT_EQ(spy[1][2].toString(), folder.path());
+    EXPECT_EQ(tree.SelectedPath(), folder.path() + "/alpha");
+}
+
+TEST(ProgressBarTest, FillsInProportionBehindItsTexts) {
+    ctlQEXHProgress bar;
+    bar.resize(400, 25);
+    bar.SetMax(4);
+    bar.SetValue(1);
+    bar.SetTitle("Searching in /x");
+    bar.SetStatus("25 %");
+    const QImage image = bar.grab().toImage();
+    const QRect slot = bar.layout().slot;
+    const int y = slot.bottom() - 1; // below the texts
+    const QColor filled = image.pixelColor(slot.left() + slot.width() / 8, y);
+    const QColor empty = image.pixelColor(slot.left() + slot.width() * 3 / 4, y);
+    EXPECT_EQ(empty, QColor(Qt::white));
+    EXPECT_NE(filled, QColor(Qt::white));
+    EXPECT_GT(filled.blue(), filled.red()) << "a pale blue fill";
+    EXPECT_EQ(bar.layout().fill.width(), (slot.width() - 2) / 4);
+}
