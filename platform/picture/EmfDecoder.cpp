@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/picture/EmfDecoder.h"
+
+#include <emf2svg.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace picture {
+namespace {
+
+constexpr std::uint32_t kRecordHeader = 1;
+constexpr std::uint32_t kRecordEof = 14;
+constexpr std::uint32_t kSignature = 0x464D4520; // " EMF"
+constexpr std::size_t kMinHeaderSize = 88;
+constexpr std::uint32_t kMaxRecordType = 122;
+
+std::uint32_t u32(std::span<const std::byte> d, std::size_t at) {
+    return std::to_integer<std::uint32_t>(d[at]) | (std::to_integer<std::uint32_t>(d[at + 1]) << 8) |
+           (std::to_integer<std::uint32_t>(d[at + 2]) << 16) | (std::to_integer<std::uint32_t>(d[at + 3]) << 24);
+}
+std::int32_t i32(std::span<const std::byte> d, std::size_t at) {
+    return static_cast<std::int32_t>(u32(d, at));
+}
+
+// The length of the metafile up to and including its end record, or 0 when the records do not hold
+// together. The converter walks the records without checking them, so nothing malformed reaches it.
+std::size_t checkedLength(std::span<const std::byte> d, QString& why) {
+    if (!looksLikeEmf(d)) {
+        why = QStringLiteral("not an enhanced metafile");
+        return 0;
+    }
+    const std::uint32_t headerSize = u32(d, 4);
+    if (headerSize < kMinHeaderSize || headerSize % 4 != 0 || headerSize > d.size()) {
+        why = QStringLiteral("the metafile header is damaged");
+        return 0;
+    }
+    std::size_t pos = 0;
+    while (pos + 8 <= d.size()) {
+        const std::uint32_t type = u32(d, pos);
+        const std::uint32_t size = u32(d, pos + 4);
+        if (size < 8 || size % 4 != 0 || size > d.size() - pos || type == 0 || type > kMaxRecordType ||
+            (pos > 0 && type == kRecordHeader)) {
+            why = QStringLiteral("the metafile has a damaged record");
+            return 0;
+        }
+        pos += size;
+        if (type == kRecordEof)
+            return pos;
+    }
+    why = QStringLiteral("the metafile is truncated");
+    return 0;
+}
+
+// The document is in device units with the bounds' top-left corner at its origin; the frame is in
+// 1/100 mm and maps to device units through the reference device's size in pixels and millimetres.
+QRectF frameInDocument(std::span<const std::byte> d) {
+    const double boundsLeft = i32(d, 8);
+    const double boundsTop = i32(d, 12);
+    const double boundsWidth = static_cast<double>(i32(d, 16)) - boundsLeft;
+    const double boundsHeight = static_cast<double>(i32(d, 20)) - boundsTop;
+    const double devicePx[2] = {static_cast<double>(i32(d, 72)), static_cast<double>(i32(d, 76))};
+    const double deviceMm[2] = {static_cast<double>(i32(d, 80)), static_cast<double>(i32(d, 84))};
+    if (devicePx[0] <= 0 || devicePx[1] <= 0 || deviceMm[0] <= 0 || deviceMm[1] <= 0)
+        return QRectF(0, 0, std::max(boundsWidth, 1.0), std::max(boundsHeight, 1.0));
+    const double sx = devicePx[0] / (deviceMm[0] * 100.0);
+    const double sy = devicePx[1] / (deviceMm[1] * 100.0);
+    const double left = i32(d, 24) * sx;
+    const double top = i32(d, 28) * sy;
+    const double right = i32(d, 32) * sx;
+    const double bottom = i32(d, 36) * sy;
+    return QRectF(left - boundsLeft, top - boundsTop, std::max(right - left, 1e-3), std::max(bottom - top, 1e-3));
+}
+
+SvgDocument convert(std::span<const std::byte> data, const DecodeLimits& limits) {
+    SvgDocument result;
+    const std::size_t length = checkedLength(data, result.error);
+    if (length == 0)
+        return result;
+    if (!emfFrameHimetric(data)) {
+        result.error = QStringLiteral("the metafile frame is empty");
+        return result;
+    }
+    // The converter wants a writable buffer; give it a copy so the caller's bytes stay untouched.
+    std::vector<char> copy(length);
+    std::memcpy(copy.data(), data.data(), length);
+    generatorOptions options{};
+    char emptyNamespace[] = "";
+    options.nameSpace = emptyNamespace;
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char* out = nullptr;
+    std::size_t outLength = 0;
+    const int ok = emf2svg(copy.data(), copy.size(), &out, &outLength, &options);
+    if (ok && out && outLength > 0 && static_cast<std::int64_t>(outLength) <= limits.maxBytes) {
+        result.svg = QByteArray(out, static_cast<qsizetype>(outLength));
+        result.frame = frameInDocument(data);
+    } else {
+        result.error = QStringLiteral("the metafile cannot be converted");
+    }
+    std::free(out);
+    return result;
+}
+
+} // namespace
+
+bool looksLikeEmf(std::span<const std::byte> d) {
+    return d.size() >= kMinHeaderSize && u32(d, 0) == kRecordHeader && u32(d, 40) == kSignature;
+}
+
+std::optional<QSize> emfFrameHimetric(std::span<const std::byte> d) {
+    if (!looksLikeEmf(d))
+        return std::nullopt;
+    const std::int64_t width = static_cast<std::int64_t>(i32(d, 32)) - i32(d, 24);
+    const std::int64_t height = static_cast<std::int64_t>(i32(d, 36)) - i32(d, 28);
+    // Up to about 21 metres a side; larger frames are damage, not drawings.
+    constexpr std::int64_t kMaxFrame = 2'100'000;
+    if (width <= 0 || height <= 0 || width > kMaxFrame || height > kMaxFrame)
+        return std::nullopt;
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+SvgDocument convertEmfToSvg(std::span<const std::byte> data, const DecodeLimits& limits) {
+    try {
+        return convert(data, limits);
+    } catch (const std::exception& e) {
+        return SvgDocument{
+            {}, {}, QStringLiteral("cannot convert the metafile: %1").arg(QString::fromLocal8Bit(e.what()))};
+    }
+}
+
+} // namespace picture

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/picture/FilePictureLoader.h"
+
+#include "common/AppError.h"
+#include "platform/picture/EmfDecoder.h"
+#include "platform/picture/FilePictures.h"
+#include "platform/picture/PcxDecoder.h"
+#include "platform/picture/PictureFiles.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSvgRenderer>
+
+#include <new>
+
+using namespace picture;
+
+namespace {
+
+// Metafiles are read whole; real ones are a few hundred kilobytes.
+constexpr std::int64_t kMaxMetafileBytes = 64 * 1024 * 1024;
+
+enum class FileKind { Unknown, Jpeg, Png, Gif, Bmp, Ico, Pcx, Emf };
+
+FileKind sniff(const QByteArray& head) {
+    const auto b = [&head](int i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : -1; };
+    if (b(0) == 0xFF && b(1) == 0xD8 && b(2) == 0xFF)
+        return FileKind::Jpeg;
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return FileKind::Png;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return FileKind::Gif;
+    if (head.startsWith("BM"))
+        return FileKind::Bmp;
+    if (b(0) == 0 && b(1) == 0 && b(2) == 1 && b(3) == 0 && (b(4) > 0 || b(5) > 0))
+        return FileKind::Ico;
+    if (looksLikeEmf(asBytes(head)))
+        return FileKind::Emf;
+    if (looksLikePcx(asBytes(head)))
+        return FileKind::Pcx;
+    return FileKind::Unknown;
+}
+
+RasterFormat rasterFormat(FileKind kind) {
+    switch (kind) {
+    case FileKind::Jpeg:
+        return RasterFormat::Jpeg;
+    case FileKind::Png:
+        return RasterFormat::Png;
+    case FileKind::Gif:
+        return RasterFormat::Gif;
+    case FileKind::Ico:
+        return RasterFormat::Ico;
+    case FileKind::Pcx:
+        return RasterFormat::Pcx;
+    default:
+        return RasterFormat::Bmp;
+    }
+}
+
+QByteArray qtFormat(FileKind kind) {
+    switch (kind) {
+    case FileKind::Jpeg:
+        return "jpeg";
+    case FileKind::Png:
+        return "png";
+    case FileKind::Gif:
+        return "gif";
+    case FileKind::Ico:
+        return "ico";
+    default:
+        return "bmp";
+    }
+}
+
+// The small rendition decoded at load: the upright size fitted into a kProbeSide square.
+QSize probeSize(QSize upright) {
+    return upright.boundedTo(QSize(FilePictureLoader::kProbeSide, FilePictureLoader::kProbeSide)) == upright
+               ? upright
+               : upright.scaled(FilePictureLoader::kProbeSide, FilePictureLoader::kProbeSide, Qt::KeepAspectRatio)
+                     .expandedTo(QSize(1, 1));
+}
+
+PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
+    QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
+    const auto himetric = emfFrameHimetric(asBytes(emf));
+    if (!himetric)
+        throwInvalidPicture(path);
+    SvgDocument document = convertEmfToSvg(asBytes(emf), limits);
+    if (!document.ok())
+        throwInvalidPicture(path);
+    if (!QSvgRenderer(document.svg).isValid())
+        throwInvalidPicture(path);
+    return std::make_shared<const MetafilePicture>(std::move(emf), std::move(document.svg), document.frame, *himetric,
+                                                   limits);
+}
+
+PicturePtr loadPcx(const QString& path, const std::shared_ptr<PixelCache>& cache, const DecodeLimits& limits) {
+    const QByteArray bytes = readPictureFile(path, limits.maxBytes);
+    DecodedImage decoded = decodePcx(asBytes(bytes), limits);
+    if (!decoded.ok())
+        throwInvalidPicture(path);
+    RasterSource source{path, RasterFormat::Pcx, decoded.image.size()};
+    const QSize probe = probeSize(source.uprightSize);
+    const QImage rendition = probe == decoded.image.size()
+                                 ? decoded.image
+                                 : decoded.image.scaled(probe, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return std::make_shared<const RasterFilePicture>(std::move(source), PictureKind::Bitmap, cache, limits, rendition);
+}
+
+} // namespace
+
+FilePictureLoader::FilePictureLoader(std::shared_ptr<PixelCache> cache, DecodeLimits limits)
+    : m_cache(cache ? std::move(cache) : std::make_shared<PixelCache>()), m_limits(limits) {}
+
+PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
+    try {
+        QFile file(path);
+        openPictureFile(file);
+        const FileKind kind = sniff(file.peek(128));
+        switch (kind) {
+        case FileKind::Unknown:
+            throwInvalidPicture(path);
+        case FileKind::Emf:
+            return loadMetafile(path, m_limits);
+        case FileKind::Pcx:
+            return loadPcx(path, m_cache, m_limits);
+        default:
+            break;
+        }
+        QImageReader reader(&file, qtFormat(kind));
+        reader.setDecideFormatFromContent(false);
+        const QSize stored = reader.size();
+        if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, m_limits))
+            throwInvalidPicture(path);
+        QSize upright = stored;
+        if (kind == FileKind::Jpeg) {
+            reader.setAutoTransform(true);
+            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+                upright.transpose();
+        }
+        file.close();
+        RasterSource source{path, rasterFormat(kind), upright};
+        // Decoding a small rendition now proves the file decodes and gives the thumbnail its pixels.
+        const QImage rendition = decodeRaster(source, probeSize(upright), m_limits);
+        return std::make_shared<const RasterFilePicture>(
+            std::move(source), kind == FileKind::Ico ? PictureKind::Icon : PictureKind::Bitmap, m_cache, m_limits,
+            rendition);
+    } catch (const std::bad_alloc&) {
+        throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"), QStringLiteral("PictureLoader"));
+    }
+}

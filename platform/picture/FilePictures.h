@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include "common/Picture.h"
+#include "platform/picture/DecodeLimits.h"
+#include "platform/picture/PixelCache.h"
+
+#include <QByteArray>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace picture {
+
+/// Raster formats a file picture is decoded from.
+enum class RasterFormat { Jpeg, Png, Gif, Bmp, Ico, Pcx };
+
+/// Where a raster picture's pixels come from and how they are turned upright.
+struct RasterSource {
+    QString path;
+    RasterFormat format = RasterFormat::Bmp;
+    /// Pixel size of the upright picture (after the JPEG's EXIF orientation).
+    QSize uprightSize;
+};
+
+/// Decodes the picture at `source` at (about) `wanted` pixels, upright: JPEGs decode at 1/2, 1/4 or
+/// 1/8 scale when that is enough, other formats decode whole and are shrunk smoothly. Throws AppError
+/// 53 when the file has gone and 481 when it cannot be decoded. Thread-safe.
+QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits& limits);
+
+/// A bitmap or icon read from a file. It keeps only its file name and size; pixels are decoded at
+/// the size they are drawn and kept in the loader's shared PixelCache, so a folder of large photos
+/// never holds a full decode per picture. Immutable and thread-safe.
+class RasterFilePicture final : public Picture {
+public:
+    RasterFilePicture(RasterSource source, PictureKind kind, std::shared_ptr<PixelCache> cache, DecodeLimits limits,
+                      const QImage& firstRendition);
+    ~RasterFilePicture() override;
+
+    PictureKind kind() const override { return m_kind; }
+    int widthHimetric() const override { return m_widthHimetric; }
+    int heightHimetric() const override { return m_heightHimetric; }
+    void draw(QPainter& painter, const QRectF& target, const QRectF& source) const override;
+    QImage fullImage() const override;
+
+    const RasterSource& source() const { return m_source; }
+
+private:
+    QImage renditionAtLeast(QSize wanted) const;
+
+    RasterSource m_source;
+    PictureKind m_kind;
+    std::shared_ptr<PixelCache> m_cache;
+    DecodeLimits m_limits;
+    std::uint64_t m_owner;
+    int m_widthHimetric;
+    int m_heightHimetric;
+};
+
+/// An enhanced metafile, kept as its own bytes and as the SVG document it converts to, so it is
+/// drawn sharp at any size. Immutable and thread-safe (each drawing parses its own renderer).
+class MetafilePicture final : public Picture {
+public:
+    MetafilePicture(QByteArray emf, QByteArray svg, QRectF frameInSvg, QSize himetric, DecodeLimits limits);
+
+    PictureKind kind() const override { return PictureKind::Metafile; }
+    int widthHimetric() const override { return m_himetric.width(); }
+    int heightHimetric() const override { return m_himetric.height(); }
+    void draw(QPainter& painter, const QRectF& target, const QRectF& source) const override;
+    /// Rendered at the metafile's own size in pixels (HIMETRIC / 26.4375) on white.
+    QImage fullImage() const override;
+
+    const QByteArray& emfData() const { return m_emf; }
+    const QByteArray& svgData() const { return m_svg; }
+
+private:
+    QByteArray m_emf;
+    QByteArray m_svg;
+    QRectF m_frame;
+    QSize m_himetric;
+    DecodeLimits m_limits;
+};
+
+} // namespace picture

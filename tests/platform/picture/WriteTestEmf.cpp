@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// write_test_emf <file> [width height]: writes the shapes metafile of the picture tests (sizes in
+// HIMETRIC), for seeding the metafile fuzz corpus.
+#include "tests/platform/picture/EmfWriter.h"
+
+#include <QString>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: write_test_emf <file> [width height]\n");
+        return 2;
+    }
+    const int w = argc == 4 ? QString::fromLocal8Bit(argv[2]).toInt() : 5000;
+    const int h = argc == 4 ? QString::fromLocal8Bit(argv[3]).toInt() : 3000;
+    return writeTestEmf(QString::fromLocal8Bit(argv[1]), w, h) ? 0 : 1;
+}
