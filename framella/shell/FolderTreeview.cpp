@@ -16,6 +16,8 @@ FolderTreeview::FolderTreeview(QWidget* parent) : QTreeView(parent), m_model(new
         hideColumn(column);
     setHeaderHidden(true);
     setFrameShape(QFrame::NoFrame);
+    // Fills the corner between the scroll bars, which would otherwise show the pane behind.
+    setAutoFillBackground(true);
     setUniformRowHeights(true);
     setAnimated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,0 +1,6 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# framella's end-to-end tests (included by CMakeLists.txt beside this file).
+add_test(NAME framella_e2e_browse
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_browse.sh $<TARGET_FILE:framella>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_browse PROPERTIES TIMEOUT 180 LABELS e2e)
