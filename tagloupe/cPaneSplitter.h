@@ -67,6 +67,7 @@ public:
 
     bool isDragging() const { return m_dragging; }
     bool hasDragBrush() const { return m_dragBrush.style() != Qt::NoBrush; }
+    const QBrush& dragBrush() const { return m_dragBrush; }
     Qt::CursorShape cursorShape() const;
 
 Q_SIGNALS:
