@@ -479,8 +479,14 @@ int borderWidth(int borderStyle) {
 }
 } // namespace
 
+QSize ctlThumbNailList::viewportInnerSize() const {
+    // From the control's own size, so that it holds before the first resize event as well.
+    const int border = borderWidth(m_borderStyle);
+    return {std::max(0, width() - m_vsr->width()) - 2 * border, std::max(0, height() - m_hsr->height()) - 2 * border};
+}
+
 int ctlThumbNailList::GetColumnCount() const {
-    const int inner = m_viewport->width() - 2 * borderWidth(m_borderStyle);
+    const int inner = viewportInnerSize().width();
     return thumbnails::columnCount(inner, {m_cells[0]->Width(), m_cells[0]->Height(), m_cellPadding});
 }
 
@@ -516,8 +522,7 @@ void ctlThumbNailList::ArrangeItems(bool LastOnly) {
 }
 
 void ctlThumbNailList::UpdateScrollBars() {
-    const int border = borderWidth(m_borderStyle);
-    const QSize inner(m_viewport->width() - 2 * border, m_viewport->height() - 2 * border);
+    const QSize inner = viewportInnerSize();
     m_vMax = thumbnails::scrollMaximum(m_surface.height(), inner.height());
     m_hMax = thumbnails::scrollMaximum(m_surface.width(), inner.width());
     m_vsr->setRange(0, std::max(0, m_vMax));
@@ -629,7 +634,7 @@ void ctlThumbNailList::paintViewport(QPainter& painter, const QRect& exposed) {
 }
 
 void ctlThumbNailList::cellChanged(const ThumbNailCell& cell) {
-    if (&cell == m_cells[0].get() || !cell.Visible())
+    if (!m_viewport || m_cells.empty() || &cell == m_cells[0].get() || !cell.Visible())
         return;
     const int border = borderWidth(m_borderStyle);
     m_viewport->update(cell.rect().translated(m_surface.topLeft() + QPoint(border, border)));
@@ -648,10 +653,9 @@ void ctlThumbNailList::setCurrent(int index) {
 }
 
 void ctlThumbNailList::ensureVisible(int index) {
-    const int border = borderWidth(m_borderStyle);
     const QRect onSurface = Item(index)->rect();
-    const int viewHeight = m_viewport->height() - 2 * border;
-    const int viewWidth = m_viewport->width() - 2 * border;
+    const int viewHeight = viewportInnerSize().height();
+    const int viewWidth = viewportInnerSize().width();
     int v = m_vsr->value();
     if (onSurface.top() - m_cellPadding < v)
         v = onSurface.top() - m_cellPadding;

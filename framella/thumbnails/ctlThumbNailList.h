@@ -157,7 +157,7 @@ private:
     void scrollTo(int left, int top);
     void setCurrent(int index);
     void ensureVisible(int index);
-    int rowCountFor(int columns) const;
+    QSize viewportInnerSize() const;
     QSize renderSize() const;
     void cancelLoad();
 

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/AppError.h"
+#include "common/ErrorReport.h"
+#include "common/PropertyBag.h"
+#include "framella/thumbnails/ctlThumbNail.h"
+#include "platform/picture/FakePictureLoader.h"
+#include "platform/picture/ImagePicture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString&, const QString&) override { return true; }
+};
+
+PicturePtr solid(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return ImagePicture::make(std::move(image));
+}
+
+class CellTest : public testing::Test {
+protected:
+    NoReporter reporter;
+    ThumbNailCell cell{reporter};
+
+    void SetUp() override {
+        cell.InitProperties();
+        cell.setSize(105, 113);
+    }
+};
+
+} // namespace
+
+TEST_F(CellTest, FileNameShowsTheNamePartAndKeepsAFullPath) {
+    struct Case {
+        QString written;
+        QString shown;
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/pictures/sea.jpg"), QStringLiteral("sea.jpg"), QStringLiteral("/pictures/sea.jpg")},
+        {QStringLiteral("sea.jpg"), QStringLiteral("sea.jpg"), QString()},
+        {QStringLiteral("/pictures/"), QString(), QStringLiteral("/pictures/")},
+    };
+    for (const Case& c : cases) {
+        cell.SetFileName(c.written);
+        EXPECT_EQ(cell.FileName(), c.shown) << c.written.toStdString();
+        EXPECT_EQ(cell.FilePath(), c.path) << c.written.toStdString();
+    }
+}
+
+TEST_F(CellTest, PictureAfterFileNameEmptiesThePathButKeepsTheName) {
+    cell.SetFileName(QStringLiteral("/pictures/sea.jpg"));
+    cell.SetPicture(solid({10, 10}, Qt::red));
+    EXPECT_EQ(cell.FileName(), QStringLiteral("sea.jpg"));
+    EXPECT_TRUE(cell.FilePath().isEmpty());
+}
+
+TEST_F(CellTest, SmallPictureIsEnlargedToFitAndCentred) {
+    cell.SetPicture(solid({10, 10}, Qt::red));
+    const QImage& image = cell.pictureImage();
+    ASSERT_EQ(image.size(), QSize(97, 82)); // new cells have no picture border
+    // 82 x 82 at x = 8 (15 / 2 rounds to the even 8).
+    EXPECT_EQ(image.pixelColor(7, 41), ThumbNailCell::pictureBackground());
+    EXPECT_EQ(image.pixelColor(8, 41), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(89, 41), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(90, 41), ThumbNailCell::pictureBackground());
+}
+
+TEST_F(CellTest, NoPictureKeepsTheDrawingAndClearBlanksIt) {
+    const PicturePtr red = solid({40, 30}, Qt::red);
+    cell.SetPicture(red);
+    cell.SetPicture(nullptr);
+    EXPECT_EQ(cell.pictureImage().pixelColor(48, 41), QColor(Qt::red));
+
+    cell.SetPicture(red);
+    cell.SetFileName(QStringLiteral("/p/a.jpg"));
+    cell.Clear();
+    EXPECT_TRUE(cell.pictureImage().isNull());
+    EXPECT_TRUE(cell.FileName().isEmpty());
+    EXPECT_TRUE(cell.FilePath().isEmpty());
+    EXPECT_EQ(cell.Picture(), red); // the commands still act on it
+}
+
+TEST_F(CellTest, AreaChangeDrawsThePictureAgain) {
+    cell.SetPicture(solid({40, 30}, Qt::red));
+    cell.SetFileNameBox(false);
+    cell.SetCheckBox(false);
+    EXPECT_EQ(cell.pictureImage().size(), QSize(97, 105));
+    cell.setSize(0, 0); // too small for its padding: nothing to draw, and no failure
+    EXPECT_TRUE(cell.pictureImage().isNull());
+}
+
+TEST_F(CellTest, UnreadableFileKeepsWhatTheCellShowed) {
+    FakePictureLoader loader;
+    loader.setBroken(QStringLiteral("/p/bad.jpg"));
+    cell.LoadPictureFromFile(QStringLiteral("/p/good.jpg"), loader);
+    const PicturePtr good = cell.Picture();
+    try {
+        cell.LoadPictureFromFile(QStringLiteral("/p/bad.jpg"), loader);
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), errors::kInvalidPicture);
+    }
+    EXPECT_EQ(cell.Picture(), good);
+    EXPECT_EQ(cell.FileName(), QStringLiteral("good.jpg"));
+    EXPECT_EQ(cell.FilePath(), QStringLiteral("/p/good.jpg"));
+}
+
+TEST_F(CellTest, ClickRulesForTheCheckMark) {
+    struct Case {
+        bool autoCheck;
+        bool autoMenu;
+        Qt::MouseButton button;
+        int before;
+        CellClick result;
+        int after;
+    };
+    const Case cases[] = {
+        {true, false, Qt::LeftButton, 0, CellClick::Click, 1},
+        {true, false, Qt::LeftButton, 1, CellClick::Click, 0},
+        {true, false, Qt::LeftButton, 2, CellClick::Click, 1}, // grey becomes checked
+        {true, false, Qt::MiddleButton, 0, CellClick::Click, 1},
+        {false, false, Qt::LeftButton, 0, CellClick::Click, 0},
+        {true, false, Qt::RightButton, 0, CellClick::RightClick, 0},
+        {true, true, Qt::RightButton, 1, CellClick::ShowMenu, 1},
+    };
+    cell.SetCheckBox(false); // toggles even when hidden
+    for (const Case& c : cases) {
+        cell.SetAutoCheckUncheck(c.autoCheck);
+        cell.SetAutoVerbMenu(c.autoMenu);
+        cell.SetChecked(c.before);
+        cell.mouseReleased(c.button);
+        EXPECT_EQ(cell.click(), c.result);
+        EXPECT_EQ(cell.Checked(), c.after);
+    }
+}
+
+TEST_F(CellTest, CheckedAcceptsOnlyTheThreeStates) {
+    cell.SetChecked(65537); // narrowed to 16 bits: 1
+    EXPECT_EQ(cell.Checked(), 1);
+    for (int bad : {3, -1, 32768}) {
+        try {
+            cell.SetChecked(bad);
+            ADD_FAILURE() << bad;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.number(), errors::kInvalidPropertyValue);
+        }
+    }
+    EXPECT_EQ(cell.Checked(), 1);
+}
+
+TEST_F(CellTest, StoredPropertiesRoundTripAndNewInstanceValuesDiffer) {
+    PropertyBag fresh;
+    cell.WriteProperties(fresh);
+    // A new cell starts with picture border 0 and focus colour 0xC00000; the stored defaults differ.
+    EXPECT_EQ(fresh.names(), QStringList({QStringLiteral("PictureBorder"), QStringLiteral("FocusColor")}));
+
+    cell.SetCellPadding(7);
+    cell.SetFileNameFont(FontValue{QStringLiteral("Verdana"), 8.25});
+    cell.SetExternalViewer(QStringLiteral("viewer \"%FILENAME%\""));
+    cell.SetFileName(QStringLiteral("/p/sea.jpg"));
+    cell.SetChecked(1);
+    PropertyBag bag;
+    cell.WriteProperties(bag);
+    EXPECT_FALSE(bag.contains(QStringLiteral("Checked")));
+
+    NoReporter otherReporter;
+    ThumbNailCell copy(otherReporter);
+    copy.ReadProperties(bag);
+    EXPECT_EQ(copy.properties(), cell.properties());
+    EXPECT_EQ(copy.FileName(), QStringLiteral("sea.jpg"));
+    EXPECT_TRUE(copy.FilePath().isEmpty()); // the path is not stored
+    EXPECT_EQ(copy.Checked(), 0);
+
+    ThumbNailCell defaults(otherReporter);
+    defaults.ReadProperties(PropertyBag{});
+    EXPECT_EQ(defaults.properties(), CellProperties{});
+}
+
+namespace {
+
+class ThumbNailWidgetTest : public testing::Test {
+protected:
+    NoReporter reporter;
+    ctlThumbNail thumb{reporter};
+
+    void SetUp() override {
+        thumb.resize(105, 113);
+        thumb.SetPicture(solid({40, 30}, Qt::red));
+        thumb.show();
+        QApplication::setActiveWindow(&thumb);
+    }
+};
+
+} // namespace
+
+TEST_F(ThumbNailWidgetTest, DoubleClickRaisesClickThenDblClickAndTogglesOnce) {
+    QStringList events;
+    QObject::connect(&thumb, &ctlThumbNail::Click, [&] { events << QStringLiteral("Click"); });
+    QObject::connect(&thumb, &ctlThumbNail::DblClick, [&] { events << QStringLiteral("DblClick"); });
+    // Through the window, so the widget sees what a real double click delivers.
+    QTest::mouseDClick(thumb.windowHandle(), Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(events, QStringList({QStringLiteral("Click"), QStringLiteral("DblClick")}));
+    EXPECT_EQ(thumb.Checked(), 1);
+}
+
+TEST_F(ThumbNailWidgetTest, RightClickOpensTheMenuOrRaisesRightClick) {
+    QSignalSpy right(&thumb, &ctlThumbNail::RightClick);
+    QTest::mouseClick(&thumb, Qt::RightButton, {}, QPoint(50, 40));
+    EXPECT_EQ(right.count(), 1);
+    EXPECT_EQ(thumb.Checked(), 0);
+
+    thumb.SetAutoVerbMenu(true);
+    QTest::mouseClick(&thumb, Qt::RightButton, {}, QPoint(50, 40));
+    EXPECT_EQ(right.count(), 1);
+    auto* menu = thumb.findChild<QMenu*>(QStringLiteral("mnuAutoVerb"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    QStringList captions;
+    for (QAction* action : menu->actions())
+        captions << action->text();
+    EXPECT_EQ(captions,
+              QStringList({"Copy image to clipboard", "Copy thumbnail to clipboard", "View", "Print", "Properties",
+                           "Open with external Viewer", "Open with external Editor", "Open with external Printer"}));
+    menu->hide();
+}
+
+TEST_F(ThumbNailWidgetTest, CheckBoxAndNameBoxRaiseNoCellEvents) {
+    QSignalSpy click(&thumb, &ctlThumbNail::Click);
+    QTest::mouseClick(&thumb, Qt::LeftButton, {}, QPoint(8, 98)); // the check box toggles itself
+    EXPECT_EQ(thumb.Checked(), 1);
+    QTest::mouseClick(&thumb, Qt::LeftButton, {}, QPoint(60, 98)); // the name box
+    EXPECT_EQ(click.count(), 0);
+    EXPECT_EQ(thumb.Checked(), 1);
+}
+
+TEST_F(ThumbNailWidgetTest, DrawsPictureFocusFrameAndPadding) {
+    thumb.SetFocusBackColor(colours::rgb(0, 0, 255));
+    thumb.clearFocus();
+    QImage shot = thumb.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(52, 45), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(2, 2), colours::toQColor(thumb.BackColor()));
+
+    thumb.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(thumb.focusFrameShown());
+    shot = thumb.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(2, 2), QColor(0, 0, 255));
+    EXPECT_EQ(shot.pixelColor(0, 50), colours::toQColor(thumb.FocusColor())); // the outline
+    EXPECT_EQ(shot.pixelColor(52, 45), QColor(Qt::red));
+}
+
+TEST_F(ThumbNailWidgetTest, EditableNameChangesOnlyTheShownText) {
+    thumb.SetFileName(QStringLiteral("/p/sea.jpg"));
+    thumb.SetNoRename(false);
+    QTest::mouseClick(&thumb, Qt::LeftButton, {}, QPoint(60, 98));
+    auto* editor = thumb.findChild<QLineEdit*>(QStringLiteral("txtFileName"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("bay.jpg"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(thumb.FileName(), QStringLiteral("bay.jpg"));
+    EXPECT_EQ(thumb.FilePath(), QStringLiteral("/p/sea.jpg"));
+}
