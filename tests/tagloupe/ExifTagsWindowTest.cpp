@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/dialogs/FakeDialogService.h"
+#include "platform/dialogs/ScreenService.h"
+#include "tagloupe/ExifListing.h"
+#include "tagloupe/ExifTagsLayout.h"
+#include "tagloupe/cPaneSplitter.h"
+#include "tagloupe/frmExifTags.h"
+#include "tagloupe/metadata/PictureMetadata.h"
+#include "tests/tagloupe/ExifFixtures.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using dialogs::MessageIcon;
+
+namespace {
+
+class CountingComponent final : public metadata::MetadataComponent {
+public:
+    bool Startup() override {
+        ++startups;
+        return !fail && metadata::MetadataComponent::Startup();
+    }
+    void Shutdown() override { ++shutdowns; }
+    bool fail = false;
+    int startups = 0;
+    int shutdowns = 0;
+};
+
+const QColor kFace(0xE0, 0xE0, 0xE0);
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+}
+
+class ExifTagsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void makeWindow() {
+        window = std::make_unique<frmExifTags>(component, dialogs, screen);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QStringList listLines() const {
+        QStringList lines;
+        for (int i = 0; i < window->lstEXIFTags->count(); ++i)
+            lines << window->lstEXIFTags->item(i)->text();
+        return lines;
+    }
+
+    QImage pane() const { return window->picImage->grab().toImage(); }
+
+    QTemporaryDir dir;
+    CountingComponent component;
+    dialogs::FakeDialogService dialogs;
+    dialogs::FakeScreenService screen;
+    std::unique_ptr<frmExifTags> window;
+};
+
+TEST_F(ExifTagsWindowTest, StartsWithTheSplitterBoundAndAnEmptyPane) {
+    makeWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zarvo EXIF Viewer"));
+    EXPECT_EQ(component.startups, 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(window->splitter().Orientation(), cPaneSplitter::kSideBySide);
+    EXPECT_FALSE(window->splitter().FullDrag());
+    EXPECT_EQ(window->picImage->geometry(), QRect(0, 0, 128, window->picSplit->height()));
+    EXPECT_EQ(window->lstEXIFTags->x(), 132);
+    EXPECT_EQ(window->lstEXIFTags->width(), window->picSplit->width() - 132);
+    const QImage image = pane();
+    EXPECT_TRUE(near(image.pixelColor(image.width() / 2, image.height() / 2), kFace));
+}
+
+TEST_F(ExifTagsWindowTest, OpenListsTheItemsAndStretchesThePictureOverThePane) {
+    const QString file = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("types.jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    makeWindow();
+    dialogs.confirmFile(file);
+    QTest::mouseClick(window->cmdOpen, Qt::LeftButton);
+
+    ASSERT_EQ(dialogs.fileRequests.size(), 1);
+    const dialogs::FileDialogRequest& request = dialogs.fileRequests[0];
+    EXPECT_EQ(request.filter, QStringLiteral("JPEG Files (*.jpg)%1*.JPG%1All Files (*.*)%1*.*%1%1").arg(QChar(0)));
+    EXPECT_EQ(request.filterIndex, 1);
+    EXPECT_EQ(request.defaultExt, QStringLiteral("JPG"));
+    EXPECT_EQ(request.flags, 0x1000);
+    EXPECT_EQ(request.owner, window.get());
+    EXPECT_TRUE(request.title.isEmpty());
+    EXPECT_TRUE(request.file.isEmpty());
+
+    EXPECT_EQ(window->txtFilename->text(), file);
+    metadata::MetadataImage reference;
+    reference.LoadFile(file);
+    EXPECT_EQ(listLines(), exifTagLines(reference));
+    for (const QString& line : fixtures::kEveryTypeLines)
+        EXPECT_TRUE(listLines().contains(line)) << line.toStdString();
+
+    const QImage image = pane();
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1), QPoint(image.width() / 2, image.height() / 2)})
+        EXPECT_TRUE(near(image.pixelColor(p), Qt::red)) << p.x() << "," << p.y();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ExifTagsWindowTest, ASecondFileReplacesTheFirstAndCancelKeepsIt) {
+    const QString types = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("types.jpg")));
+    const QString plain = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("plain.jpg")), {8, 8}, Qt::blue);
+    ASSERT_FALSE(types.isEmpty());
+    makeWindow();
+    dialogs.confirmFile(types);
+    window->mnufileopen->trigger();
+    ASSERT_GT(window->lstEXIFTags->count(), 10);
+
+    dialogs.confirmFile(plain);
+    window->mnufileopen->trigger();
+    EXPECT_EQ(window->lstEXIFTags->count(), 0);
+    EXPECT_EQ(window->txtFilename->text(), plain);
+
+    dialogs.cancelFile();
+    window->mnufileopen->trigger();
+    EXPECT_EQ(window->txtFilename->text(), plain);
+    ASSERT_NE(window->currentImage(), nullptr);
+    EXPECT_TRUE(near(pane().pixelColor(5, 5), Qt::blue));
+}
+
+TEST_F(ExifTagsWindowTest, ABadFileShowsWhyAndLeavesThePaneEmpty) {
+    const QString good = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    const QString bad = dir.filePath(QStringLiteral("notes.jpg"));
+    fixtures::writeAll(bad, QByteArray("not a picture"));
+    makeWindow();
+    dialogs.confirmFile(good);
+    window->mnufileopen->trigger();
+    dialogs.confirmFile(bad);
+    window->mnufileopen->trigger();
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("An error occurred trying to show the information for this file: "
+                             "the file is not a JPEG picture."));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Zarvo EXIF Viewer"));
+    EXPECT_EQ(window->currentImage(), nullptr);
+    EXPECT_EQ(window->txtFilename->text(), bad);
+    EXPECT_TRUE(near(pane().pixelColor(10, 10), kFace));
+}
+
+TEST_F(ExifTagsWindowTest, FailedStartUpDisablesEverythingButTheWindowStillCloses) {
+    component.fail = true;
+    makeWindow();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Graphics Initialisation Failed."));
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Zarvo EXIF Viewer"));
+    for (QWidget* control : std::initializer_list<QWidget*>{window->lblFilename, window->txtFilename, window->cmdOpen,
+                                                            window->picSplit, window->picImage, window->lstEXIFTags})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    for (QAction* action : {window->mnufileopen, window->mnufilequit, window->mnuhelpabout,
+                            window->mnufile->menuAction(), window->mnuhelp->menuAction()})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(component.shutdowns, 1);
+    window.reset();
+    EXPECT_EQ(component.shutdowns, 1);
+}
+
+TEST_F(ExifTagsWindowTest, QuitReleasesThePictureAndShutsTheComponentDown) {
+    const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("plain.jpg")));
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+    ASSERT_NE(window->currentImage(), nullptr);
+    window->mnufilequit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->currentImage(), nullptr);
+    EXPECT_EQ(component.shutdowns, 1);
+}
+
+TEST_F(ExifTagsWindowTest, AboutBoxShowsNameAndVersion) {
+    makeWindow();
+    window->mnuhelpabout->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QStringList lines = dialogs.messages[0].text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("Zarvo EXIF Viewer"));
+    EXPECT_EQ(lines[1], QStringLiteral("Version 1.0"));
+    EXPECT_EQ(lines[2], QString());
+    EXPECT_FALSE(lines[3].isEmpty());
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+}
+
+TEST_F(ExifTagsWindowTest, ResizingFollowsTheLayoutRuleAndSkipsImpossibleSizes) {
+    makeWindow();
+    QWidget* client = window->centralWidget();
+    window->resize(800, 600);
+    QTRY_COMPARE(client->width(), 800);
+    const int w = client->width();
+    const int h = client->height();
+    EXPECT_EQ(window->txtFilename->width(), w - 80 - 69 - 4);
+    EXPECT_EQ(window->cmdOpen->x(), window->txtFilename->geometry().right() + 1 + 2);
+    EXPECT_EQ(window->picSplit->size(), QSize(w - 8, h - 48 - 4));
+    EXPECT_EQ(window->linSep->geometry().right() + 1, w - 8);
+    EXPECT_EQ(window->lstEXIFTags->width(), window->picSplit->width() - 132);
+
+    // Too small for the split area: it keeps its size while the other steps still apply.
+    const QSize splitBefore = window->picSplit->size();
+    window->resize(120, 40);
+    QTRY_COMPARE(client->width(), 120);
+    ASSERT_LT(client->height(), 48 + 4);
+    EXPECT_EQ(window->picSplit->size(), splitBefore);
+    EXPECT_EQ(window->cmdOpen->x(), window->txtFilename->geometry().right() + 1 + 2);
+}
+
+TEST_F(ExifTagsWindowTest, DraggingTheDividerMovesThePanesOnRelease) {
+    makeWindow();
+    QWidget* split = window->picSplit;
+    const QPoint start(130, 40);
+    screen.setCursorPos(split->mapToGlobal(start));
+    QTest::mousePress(split, Qt::LeftButton, {}, start);
+    EXPECT_TRUE(window->splitter().isDragging());
+    EXPECT_EQ(screen.visibleBars().size(), 1u);
+
+    screen.setCursorPos(split->mapToGlobal(QPoint(230, 40)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(230, 40), split->mapToGlobal(QPointF(230, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(split, &move);
+    EXPECT_EQ(window->picImage->width(), 128);
+    QTest::mouseRelease(split, Qt::LeftButton, {}, QPoint(230, 40));
+    EXPECT_FALSE(window->splitter().isDragging());
+    EXPECT_TRUE(screen.visibleBars().empty());
+    EXPECT_EQ(window->picImage->width(), 228);
+    EXPECT_EQ(window->lstEXIFTags->x(), 232);
+}
+
+TEST(ExifTagsLayoutTest, StepsApplyOnTheirOwn) {
+    ExifTagsLayoutInputs in;
+    in.innerWidth = 9570;
+    in.innerHeight = 6600;
+    const ExifTagsLayout out = computeExifTagsLayout(in);
+    EXPECT_EQ(out.linSepX2, 9450);
+    EXPECT_EQ(out.txtFilenameWidth, 9570 - 1200 - 1035 - 60);
+    EXPECT_EQ(out.cmdOpenLeft, 1200 + 7275 + 30);
+    EXPECT_EQ(out.picSplitWidth, 9450);
+    EXPECT_EQ(out.picSplitHeight, 6600 - 720 - 60);
+
+    in.innerWidth = 1500; // the text box would get a negative width: it keeps 7215
+    in.innerHeight = 700;
+    const ExifTagsLayout small = computeExifTagsLayout(in);
+    EXPECT_FALSE(small.txtFilenameWidth.has_value());
+    EXPECT_EQ(small.cmdOpenLeft, 1200 + 7215 + 30);
+    EXPECT_FALSE(small.picSplitHeight.has_value());
+    EXPECT_EQ(small.linSepX2, 1380);
+}
+
+} // namespace
