@@ -108,6 +108,9 @@ void MetadataImage::LoadFile(const QString& path) {
         raise(errors::kFileNotFound, tr("the file does not exist."));
     if (info.isDir())
         raise(errors::kFileNotFound, tr("this is a folder, not a file."));
+    // Devices and pipes have no end to read up to.
+    if (!info.isFile())
+        raise(errors::kFileNotFound, tr("this is not a regular file."));
     if (info.size() > kMaxFileBytes)
         raise(errors::kOutOfMemory, tr("the file is too large to be a photograph."));
     QFile file(path);

@@ -142,6 +142,7 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
     };
     const std::vector<Case> cases = {
         {"missing.jpg", QByteArray(), "the file does not exist."},
+        {"/dev/zero", QByteArray(), "this is not a regular file."},
         {"empty.jpg", QByteArray(""), "the file is empty."},
         {"text.jpg", QByteArray("just some text\n"), "the file is not a JPEG picture."},
         {"picture.png", QByteArray(), "the file is not a JPEG picture."},
@@ -151,7 +152,8 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
         {"far-ifd.jpg", withApp1(QByteArray("Exif\0\0II*\0\xF0\xFF\0\0\0\0", 16)), "the EXIF block is corrupt"},
     };
     for (const Case& c : cases) {
-        const QString file = path(QString::fromLatin1(c.name));
+        const QString name = QString::fromLatin1(c.name);
+        const QString file = name.startsWith(QLatin1Char('/')) ? name : path(name);
         if (!c.bytes.isNull())
             fixtures::writeAll(file, c.bytes);
         EXPECT_TRUE(loadError(file).startsWith(QString::fromLatin1(c.expected)))
