@@ -17,7 +17,9 @@ FolderTreeview::FolderTreeview(QWidget* parent) : QTreeView(parent), m_model(new
     setHeaderHidden(true);
     setFrameShape(QFrame::NoFrame);
     // Fills the corner between the scroll bars, which would otherwise show the pane behind.
-    setAutoFillBackground(true);
+    auto* corner = new QWidget(this);
+    corner->setAutoFillBackground(true);
+    setCornerWidget(corner);
     setUniformRowHeights(true);
     setAnimated(false);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -2,7 +2,7 @@
 #include "framella/shell/modImageBrowser.h"
 
 #include "framella/shell/frmBrowser.h"
-#include "platform/picture/FakePictureLoader.h"
+#include "platform/picture/FilePictureLoader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ modINI::Location modImageBrowser::defaultLocation() {
 }
 
 modImageBrowser::modImageBrowser()
-    : modImageBrowser(std::make_unique<IniFileProfile>(), defaultLocation(), std::make_unique<FakePictureLoader>(),
+    : modImageBrowser(std::make_unique<IniFileProfile>(), defaultLocation(), std::make_unique<FilePictureLoader>(),
                       std::make_unique<MessageBoxErrorReporter>()) {}
 
 modImageBrowser::modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location,

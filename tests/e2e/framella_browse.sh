@@ -42,14 +42,14 @@ start_xvfb
 start() {
     "$work/program/framella" >>"$work/framella.log" 2>&1 &
     app=$!
-    wid=$(wait_window "$app" 30) || fail "no window"
+    wid=$(wait_window "$app" 60) || fail "no window"
     xdotool windowfocus "$wid" 2>/dev/null || true
 }
 
-# wait_caption TEXT: waits up to 30 s for the window caption.
+# wait_caption TEXT: waits up to 15 s for the window caption.
 wait_caption() {
     local i
-    for i in $(seq 1 300); do
+    for i in $(seq 1 150); do
         [ "$(xdotool getwindowname "$wid")" = "$1" ] && return 0
         sleep 0.1
     done
@@ -60,7 +60,7 @@ wait_caption() {
 stop() {
     close_window "$wid"
     local i
-    for i in $(seq 1 100); do
+    for i in $(seq 1 300); do
         kill -0 "$app" 2>/dev/null || break
         sleep 0.1
     done
@@ -75,12 +75,13 @@ sleep 1 # the folder tree reads the home folder's branches in the background
 
 # The tree starts on the home folder: open it and move to its only visible folder, Photos.
 expected="$photos - Zarvo Framella 11 Professional"
+xdotool key Right
+sleep 1
+xdotool key Down
+# Should the folder's branch still have been loading, find Photos by typing its name.
 for attempt in 1 2 3; do
-    xdotool key Right
-    sleep 1
-    xdotool key Down
     wait_caption "$expected" && break
-    xdotool key Up
+    xdotool type --delay 100 Photos
 done
 [ "$(xdotool getwindowname "$wid")" = "$expected" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
 sleep 1 # let the grid paint

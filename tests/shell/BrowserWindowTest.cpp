@@ -363,6 +363,8 @@ TEST(FolderTreeviewTest, ListsVisibleFoldersAndReportsTheUsersMoves) {
     const QModelIndex index = tree.model()->index(folder.path());
     tree.expand(index);
     QTRY_COMPARE(tree.model()->rowCount(index), 2);
+    // Rows arrive first and are sorted by name a moment later.
+    QTRY_COMPARE(tree.model()->fileName(tree.model()->index(0, 0, index)), QString("alpha"));
     tree.setFocus();
     QTest::keyClick(&tree, Qt::Key_Down);
     ASSERT_EQ(spy.size(), 2);
