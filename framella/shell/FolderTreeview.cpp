@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/FolderTreeview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -16,8 +17,11 @@ FolderTreeview::FolderTreeview(QWidget* parent) : QTreeView(parent), m_model(new
         hideColumn(column);
     setHeaderHidden(true);
     setFrameShape(QFrame::NoFrame);
-    // Fills the corner between the scroll bars, which would otherwise show the pane behind.
+    // Fills the corner between the scroll bars in the scroll bars' own colour, not the pane's.
     auto* corner = new QWidget(this);
+    QPalette cornerPalette = corner->palette();
+    cornerPalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    corner->setPalette(cornerPalette);
     corner->setAutoFillBackground(true);
     setCornerWidget(corner);
     setUniformRowHeights(true);
