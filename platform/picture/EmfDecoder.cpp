@@ -3,6 +3,10 @@
 
 #include <emf2svg.h>
 
+// libUEMF, which the converter is built on, checks one record's inner offsets and counts against
+// its size. It ships without a header.
+extern "C" int U_emf_record_safe(const char* record);
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -39,12 +43,45 @@ std::size_t checkedLength(std::span<const std::byte> d, QString& why) {
         why = QStringLiteral("the metafile header is damaged");
         return 0;
     }
+    // The description string and the pixel format are found through offsets in the header. The
+    // converter reads a description of no stated length up to its terminating zero.
+    const std::uint32_t descriptionChars = u32(d, 60);
+    const std::uint32_t descriptionOffset = u32(d, 64);
+    if (descriptionOffset != 0 || descriptionChars != 0) {
+        bool inside = descriptionOffset >= kMinHeaderSize && descriptionOffset < headerSize &&
+                      descriptionChars <= (headerSize - descriptionOffset) / 2;
+        if (inside && descriptionChars == 0) {
+            inside = false;
+            for (std::size_t at = descriptionOffset; at + 1 < headerSize; at += 2)
+                if (d[at] == std::byte{0} && d[at + 1] == std::byte{0}) {
+                    inside = true;
+                    break;
+                }
+        }
+        if (!inside) {
+            why = QStringLiteral("the metafile header is damaged");
+            return 0;
+        }
+    }
+    if (headerSize >= 100) {
+        const std::uint32_t formatSize = u32(d, 88);
+        const std::uint32_t formatOffset = u32(d, 92);
+        if (formatSize > 0 &&
+            (formatOffset < kMinHeaderSize || formatOffset > headerSize || formatSize > headerSize - formatOffset)) {
+            why = QStringLiteral("the metafile header is damaged");
+            return 0;
+        }
+    }
     std::size_t pos = 0;
     while (pos + 8 <= d.size()) {
         const std::uint32_t type = u32(d, pos);
         const std::uint32_t size = u32(d, pos + 4);
         if (size < 8 || size % 4 != 0 || size > d.size() - pos || type == 0 || type > kMaxRecordType ||
             (pos > 0 && type == kRecordHeader)) {
+            why = QStringLiteral("the metafile has a damaged record");
+            return 0;
+        }
+        if (!U_emf_record_safe(reinterpret_cast<const char*>(d.data() + pos))) {
             why = QStringLiteral("the metafile has a damaged record");
             return 0;
         }
