@@ -3,9 +3,12 @@
 
 #include "common/AppError.h"
 #include "common/Units.h"
+#include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +173,39 @@ TEST(CopyImage, PassesOverMissingObjectsAndBadArguments) {
     QImage none;
     modGraphics::CopyImage(picture, none, Qt::white, 0, 0, 10, 10, units::kHimetricFactor, reporter);
     EXPECT_TRUE(reporter.texts.empty());
+}
+
+TEST(DrawFittedPicture, DrawsAPictureLoadedFromAFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("band.png"));
+    QImage source(640, 480, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    ASSERT_TRUE(source.save(file, "PNG"));
+    FilePictureLoader loader;
+    QImage image = surface();
+    RecordingReporter reporter;
+    modGraphics::DrawFittedPicture(loader.LoadPicture(file), image, Qt::white, reporter);
+    // Drawn at 0, 4, 97 x 73: white bands above and below.
+    for (const int y : {0, 3, 77, 81})
+        EXPECT_EQ(image.pixelColor(48, y), QColor(Qt::white)) << y;
+    for (const int y : {5, 40, 75})
+        EXPECT_EQ(image.pixelColor(48, y), QColor(Qt::blue)) << y;
+    EXPECT_TRUE(reporter.texts.empty());
+}
+
+TEST(CopyImage, ReportsAPictureWhoseFileHasGone) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone.jpg"));
+    QImage source(1200, 800, QImage::Format_RGB32);
+    source.fill(Qt::blue);
+    ASSERT_TRUE(source.save(file, "JPEG"));
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(file);
+    ASSERT_TRUE(QFile::remove(file));
+    QImage image = surface(600, 400); // larger than what was decoded at load: needs the file again
+    RecordingReporter reporter;
+    modGraphics::DrawFittedPicture(picture, image, Qt::white, reporter);
+    ASSERT_EQ(reporter.texts.size(), 1u);
+    EXPECT_TRUE(reporter.texts[0].contains(QStringLiteral("Error#53: File not found: ") + file));
+    EXPECT_EQ(image.pixelColor(300, 200), QColor(Qt::white));
 }
