@@ -343,8 +343,10 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     sinceYield.start();
     for (int i = 0; i < total; ++i) {
         submitUpTo(i + window);
+        bool yielded = false;
         if (run->isReady(i) && sinceYield.elapsed() > kYieldIntervalMs) {
             QCoreApplication::processEvents();
+            yielded = true;
             if (superseded())
                 return false;
         }
@@ -353,10 +355,11 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
             run->loop = &loop;
             loop.exec();
             run->loop = nullptr;
+            yielded = true;
             if (superseded())
                 return false;
         }
-        if (sinceYield.elapsed() > kYieldIntervalMs)
+        if (yielded)
             sinceYield.restart();
         LoadRun::Result result = run->take(i);
         const QString path = joinPath(SearchPath, names.at(i));
