@@ -142,6 +142,28 @@ TEST_F(BrowserWindowTest, FirstStartLaysOutAtTheDesignPositionsAndClosingStoresT
     EXPECT_TRUE(iniText().contains("[frmBrowser\\ sptExplorerMiniPreview]\r\nTop=200\r\n")) << iniText().constData();
 }
 
+TEST_F(BrowserWindowTest, ListAndMiniPreviewStartWithTheWindowsConfiguration) {
+    frmBrowser& w = open({"viewer %FILENAME%", "editor %FILENAME%", "printer %FILENAME%"});
+    const ctlThumbNailList* list = w.thumbNailList();
+    EXPECT_EQ(list->ExternalViewer(), "viewer %FILENAME%");
+    EXPECT_EQ(list->ExternalEditor(), "editor %FILENAME%");
+    EXPECT_EQ(list->ExternalPrinter(), "printer %FILENAME%");
+    EXPECT_EQ(list->BackColorFileName(), 0xFFC0C0u) << "the list's stored values are applied";
+    EXPECT_EQ(list->WidthThumbNail(), 105);
+
+    w.ApplySetting({"other", "", ""});
+    EXPECT_EQ(list->ExternalViewer(), "other");
+    EXPECT_EQ(list->ExternalEditor(), "");
+
+    const ctlThumbNail* preview = w.tmbMiniPreview();
+    EXPECT_EQ(preview->CellPadding(), 0);
+    EXPECT_EQ(preview->PictureBorder(), 0);
+    EXPECT_FALSE(preview->FileNameBox());
+    EXPECT_FALSE(preview->CheckBox());
+    EXPECT_FALSE(preview->AutoCheckUncheck());
+    EXPECT_TRUE(preview->AutoVerbMenu());
+}
+
 TEST_F(BrowserWindowTest, SplittersFollowTheLeftButtonAndComeBackAtTheNextStart) {
     store.setContent(kIni, "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n"
                            "[frmBrowser\\ sptExplorerMiniPreview]\r\nTop=120\r\n");
