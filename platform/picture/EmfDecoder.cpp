@@ -8,11 +8,21 @@
 extern "C" int U_emf_record_safe(const char* record);
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <vector>
+
+#if defined(__unix__)
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace picture {
 namespace {
@@ -113,28 +123,43 @@ QRectF frameInDocument(std::span<const std::byte> d) {
     return QRectF(left - boundsLeft, top - boundsTop, std::max(right - left, 1e-3), std::max(bottom - top, 1e-3));
 }
 
-SvgDocument convert(std::span<const std::byte> data, const DecodeLimits& limits) {
-    SvgDocument result;
-    const std::size_t length = checkedLength(data, result.error);
+// Checks the metafile and copies the part up to its end record into a writable buffer (the converter
+// wants one), or says why not.
+bool prepare(std::span<const std::byte> data, std::vector<char>& copy, QString& why) {
+    const std::size_t length = checkedLength(data, why);
     if (length == 0)
-        return result;
+        return false;
     if (!emfFrameHimetric(data)) {
-        result.error = QStringLiteral("the metafile frame is empty");
-        return result;
+        why = QStringLiteral("the metafile frame is empty");
+        return false;
     }
-    // The converter wants a writable buffer; give it a copy so the caller's bytes stay untouched.
-    std::vector<char> copy(length);
+    copy.resize(length);
     std::memcpy(copy.data(), data.data(), length);
+    return true;
+}
+
+// Runs the converter; the result is malloc'ed and belongs to the caller. EMF+ records (GDI+ drawings
+// in comments) are left aside: every such file also carries the plain records, which are drawn.
+bool runConverter(std::vector<char>& copy, char** out, std::size_t* outLength) {
     generatorOptions options{};
     char emptyNamespace[] = "";
     options.nameSpace = emptyNamespace;
     options.verbose = false;
-    options.emfplus = true;
+    options.emfplus = false;
     options.svgDelimiter = true;
+    *out = nullptr;
+    *outLength = 0;
+    return emf2svg(copy.data(), copy.size(), out, outLength, &options) && *out && *outLength > 0;
+}
+
+SvgDocument convert(std::span<const std::byte> data, const DecodeLimits& limits) {
+    SvgDocument result;
+    std::vector<char> copy;
+    if (!prepare(data, copy, result.error))
+        return result;
     char* out = nullptr;
     std::size_t outLength = 0;
-    const int ok = emf2svg(copy.data(), copy.size(), &out, &outLength, &options);
-    if (ok && out && outLength > 0 && static_cast<std::int64_t>(outLength) <= limits.maxBytes) {
+    if (runConverter(copy, &out, &outLength) && static_cast<std::int64_t>(outLength) <= limits.maxBytes) {
         result.svg = QByteArray(out, static_cast<qsizetype>(outLength));
         result.frame = frameInDocument(data);
     } else {
@@ -143,6 +168,97 @@ SvgDocument convert(std::span<const std::byte> data, const DecodeLimits& limits)
     std::free(out);
     return result;
 }
+
+#if defined(__unix__)
+bool writeAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The converter runs in a child process that only converts and writes the document to a pipe, so a
+// fault on a hostile file ends the child, not the program, and a conversion that hangs is stopped.
+SvgDocument convertIsolated(std::span<const std::byte> data, const DecodeLimits& limits,
+                            std::chrono::milliseconds timeout) {
+    SvgDocument result;
+    std::vector<char> copy;
+    if (!prepare(data, copy, result.error))
+        return result;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        result.error = QStringLiteral("cannot start the metafile converter");
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        result.error = QStringLiteral("cannot start the metafile converter");
+        return result;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        char* out = nullptr;
+        std::size_t outLength = 0;
+        const bool ok = runConverter(copy, &out, &outLength) && writeAll(fds[1], out, outLength);
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+
+    QByteArray svg;
+    bool tooLarge = false;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buffer[65536];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (svg.size() + n > limits.maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        svg.append(buffer, n);
+    }
+    ::close(fds[0]);
+    if (timedOut || tooLarge)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || tooLarge || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || svg.isEmpty()) {
+        result.error = timedOut ? QStringLiteral("the metafile takes too long to convert")
+                                : QStringLiteral("the metafile cannot be converted");
+        return result;
+    }
+    result.svg = std::move(svg);
+    result.frame = frameInDocument(data);
+    return result;
+}
+#endif
 
 } // namespace
 
@@ -160,6 +276,21 @@ std::optional<QSize> emfFrameHimetric(std::span<const std::byte> d) {
     if (width <= 0 || height <= 0 || width > kMaxFrame || height > kMaxFrame)
         return std::nullopt;
     return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+SvgDocument convertEmfToSvgIsolated(std::span<const std::byte> data, const DecodeLimits& limits,
+                                    std::chrono::milliseconds timeout) {
+    try {
+#if defined(__unix__)
+        return convertIsolated(data, limits, timeout);
+#else
+        (void)timeout;
+        return convert(data, limits);
+#endif
+    } catch (const std::exception& e) {
+        return SvgDocument{
+            {}, {}, QStringLiteral("cannot convert the metafile: %1").arg(QString::fromLocal8Bit(e.what()))};
+    }
 }
 
 SvgDocument convertEmfToSvg(std::span<const std::byte> data, const DecodeLimits& limits) {

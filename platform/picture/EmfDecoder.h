@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QRectF>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -30,7 +31,14 @@ struct SvgDocument {
 };
 
 /// Checks the record structure of an enhanced metafile (every record inside the data, sizes
-/// aligned, an end record) and converts it to SVG. No file I/O; never throws.
+/// aligned, inner offsets and counts within their record, an end record) and converts it to SVG in
+/// this process. No file I/O; never throws.
 SvgDocument convertEmfToSvg(std::span<const std::byte> data, const DecodeLimits& limits);
+
+/// The same checks and conversion, with the converter run in a short-lived child process (where the
+/// platform has fork): a converter fault on a hostile file, or a conversion that takes longer than
+/// `timeout`, gives an error instead of ending the program. What the loader uses.
+SvgDocument convertEmfToSvgIsolated(std::span<const std::byte> data, const DecodeLimits& limits,
+                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace picture

@@ -86,7 +86,7 @@ PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     const auto himetric = emfFrameHimetric(asBytes(emf));
     if (!himetric)
         throwInvalidPicture(path);
-    SvgDocument document = convertEmfToSvg(asBytes(emf), limits);
+    SvgDocument document = convertEmfToSvgIsolated(asBytes(emf), limits);
     if (!document.ok())
         throwInvalidPicture(path);
     if (!QSvgRenderer(document.svg).isValid())
