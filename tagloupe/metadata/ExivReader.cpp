@@ -25,9 +25,11 @@ void collectLogMessage(int level, const char* message) {
         collectedErrors() = QString::fromUtf8(message).trimmed();
 }
 
-// exiv2 adds these two entries for its own bookkeeping; they are not items of the file.
-bool isSynthesised(const Exiv2::Exifdatum& datum) {
-    return datum.groupName() == "MakerNote" && (datum.tagName() == "Offset" || datum.tagName() == "ByteOrder");
+// Only the items of the standard TIFF and EXIF directories count. exiv2 also decodes maker notes
+// into items of its own naming (and adds bookkeeping entries for them); the maker note itself stays
+// one UNDEFINED item.
+bool isStandardItem(const Exiv2::Exifdatum& datum) {
+    return Exiv2::ExifTags::isExifGroup(datum.groupName());
 }
 
 } // namespace
@@ -57,7 +59,7 @@ ExivResult readExifItems(std::span<const std::byte> data) {
         const Exiv2::ExifData& exif = image->exifData();
         result.items.reserve(exif.count());
         for (const Exiv2::Exifdatum& datum : exif) {
-            if (isSynthesised(datum))
+            if (!isStandardItem(datum))
                 continue;
             const long size = datum.size();
             const long count = datum.count();

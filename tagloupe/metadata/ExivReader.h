@@ -21,8 +21,9 @@ struct ExivResult {
 /// Silences the EXIF reader's own console output and collects its error messages instead.
 void quietExivLog();
 
-/// Reads every EXIF property item of the JPEG `data`, in the order the file holds them, with the
-/// published tag names (or "0x" + number for unknown tags) and the type codes as stored. Never throws.
+/// Reads every EXIF property item of the JPEG `data` from the standard TIFF and EXIF directories, in
+/// the order the file holds them, with the published tag names (or "0x" + number for unknown tags)
+/// and the type codes as stored. Never throws.
 ExivResult readExifItems(std::span<const std::byte> data);
 
 } // namespace metadata

@@ -94,6 +94,26 @@ TEST_F(MetadataTest, JpegWithoutExifShowsThePictureWithNoItems) {
     EXPECT_TRUE(image.picture().isNull());
 }
 
+QString writeMakerNoteJpeg(const QString& path) {
+    // A maker note holding one directory with one ASCII entry, which exiv2 decodes as its own item.
+    if (fixtures::writePlainJpeg(path).isEmpty() ||
+        !fixtures::exiv2Modify(path, {QStringLiteral("set Exif.Image.Make Ascii Canon"),
+                                      QStringLiteral("set Exif.Photo.MakerNote Undefined "
+                                                     "1 0 6 0 2 0 4 0 0 0 97 98 99 0 0 0 0 0")}))
+        return {};
+    return path;
+}
+
+TEST_F(MetadataTest, AMakerNoteIsOneItemOfRawBytes) {
+    const QString file = writeMakerNoteJpeg(path(QStringLiteral("makernote.jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    const QStringList lines = loadLines(file);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Make Canon"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ExifTag ")));
+    EXPECT_EQ(lines[2], QStringLiteral("MakerNote 01 00 06 00 02 00 04 00 00 00 61 62 63 00 00 00 00 00"));
+}
+
 TEST(ExifListingTest, EdgeCasesOfTheLineFormat) {
     auto bytes = [](std::initializer_list<int> values) {
         std::vector<std::byte> out;
@@ -204,7 +224,8 @@ TEST(JpegStructureTest, WalksMarkersWithoutReadingPastTheEnd) {
     EXPECT_EQ(walk(QByteArray("\xFF\xD8", 2)).problem, JpegProblem::NotJpeg);
 }
 
-// The listing of camera-like files agrees with exiv2's own print of the same items.
+// The listing of camera-like files agrees with exiv2's own print of the same items. Items that exiv2
+// decodes out of maker notes are its own and not listed; the maker note itself is.
 struct Exiv2Item {
     QString name;
     QString typeName;
@@ -215,12 +236,14 @@ struct Exiv2Item {
 std::vector<Exiv2Item> exiv2Print(const QString& file) {
     const QString out = fixtures::runTool(QStringLiteral("exiv2"), {QStringLiteral("-u"), QStringLiteral("-pv"), file});
     static const QRegularExpression line(
-        QStringLiteral("^0x[0-9a-f]{4}\\s+\\S+\\s+(\\S+)\\s+(\\S+)\\s+(\\d+)\\s{0,2}(.*)$"));
+        QStringLiteral("^0x[0-9a-f]{4}\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\d+)\\s{0,2}(.*)$"));
     std::vector<Exiv2Item> items;
     for (const QString& text : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = line.match(text);
-        if (m.hasMatch())
-            items.push_back({m.captured(1), m.captured(2), m.captured(3).toInt(), m.captured(4)});
+        static const QRegularExpression standardGroup(
+            QStringLiteral("^(Image[23]?|Photo|GPSInfo|Iop|Thumbnail|SubImage\\d|SubThumb\\d|MpfInfo)$"));
+        if (m.hasMatch() && standardGroup.match(m.captured(1)).hasMatch())
+            items.push_back({m.captured(2), m.captured(3), m.captured(4).toInt(), m.captured(5)});
     }
     return items;
 }
@@ -253,11 +276,12 @@ int typeSize(int code) {
 
 TEST_F(MetadataTest, ListingAgreesWithExiv2OnNamesTypesCountsAndValues) {
     const QStringList files = {fixtures::writeCameraJpeg(path(QStringLiteral("camera.jpg"))),
-                               fixtures::writeEveryTypeJpeg(path(QStringLiteral("types.jpg")))};
+                               fixtures::writeEveryTypeJpeg(path(QStringLiteral("types.jpg"))),
+                               writeMakerNoteJpeg(path(QStringLiteral("makernote.jpg")))};
     for (const QString& file : files) {
         ASSERT_FALSE(file.isEmpty());
         const std::vector<Exiv2Item> expected = exiv2Print(file);
-        ASSERT_GT(expected.size(), 10u);
+        ASSERT_GE(expected.size(), 3u);
         MetadataImage image;
         image.LoadFile(file);
         ASSERT_EQ(static_cast<std::size_t>(image.ExifItemCount()), expected.size()) << file.toStdString();
