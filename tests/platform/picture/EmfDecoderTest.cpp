@@ -47,6 +47,21 @@ TEST(EmfDecoder, ConvertsInAChildProcessAsInThisOne) {
     EXPECT_NEAR(isolated.frame.height(), 96.0, 0.01);
 }
 
+TEST(EmfDecoder, ConvertsMappingModesCurvesPathsAndText) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rich.emf"));
+    ASSERT_TRUE(writeRichTestEmf(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto document = picture::convertEmfToSvgIsolated(bytesOf(f.readAll()), {});
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    EXPECT_TRUE(document.svg.contains("Framella 11"));
+    EXPECT_GE(document.svg.count("<path"), 5);
+    // The logical 1000 x 750 window maps onto the whole 80 x 60 mm frame.
+    EXPECT_NEAR(document.frame.width(), 256.0, 0.01);
+    EXPECT_NEAR(document.frame.height(), 192.0, 0.01);
+}
+
 TEST(EmfDecoder, RefusesDamagedMetafiles) {
     const QByteArray good = shapes(5000, 3000);
     ASSERT_FALSE(good.isEmpty());

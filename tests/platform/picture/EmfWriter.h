@@ -7,3 +7,7 @@
 /// holding a blue rectangle over the left half, a red ellipse in the right half, a green diagonal
 /// line and a line of text. Returns false when the file could not be written.
 bool writeTestEmf(const QString& path, int widthHimetric = 5000, int heightHimetric = 3000);
+
+/// Writes a metafile with many kinds of records (polygons, curves, paths, mapping modes, fonts,
+/// opaque text, pixels and a stretched bitmap), for the fuzz corpus and the conversion tests.
+bool writeRichTestEmf(const QString& path);
