@@ -6,6 +6,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+
+namespace {
+constexpr int kMinimumVisibleName = 80; // px of a folder name that a program selection keeps in view
+}
 
 FolderTreeview::FolderTreeview(QWidget* parent) : QTreeView(parent), m_model(new QFileSystemModel(this)) {
     // Without QDir::Hidden, folders whose names start with a dot stay out of the tree.
@@ -32,7 +37,9 @@ FolderTreeview::FolderTreeview(QWidget* parent) : QTreeView(parent), m_model(new
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderTreeview::onCurrentChanged);
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, &FolderTreeview::onDirectoryLoaded);
+    connect(
+        m_model, &QFileSystemModel::directoryLoaded, this, [this] { keepSelectionVisible(); }, Qt::QueuedConnection);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { keepSelectionVisible(); });
 }
 
 QString FolderTreeview::SelectedPath() const {
@@ -50,7 +57,7 @@ bool FolderTreeview::SelectPath(const QString& path, bool ByProgram) {
     setCurrentIndex(index);
     m_selectingByProgram = false;
     m_keepVisible = ByProgram ? m_model->filePath(index) : QString();
-    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    showCurrent();
     return true;
 }
 
@@ -63,11 +70,40 @@ void FolderTreeview::onCurrentChanged(const QModelIndex& current, const QModelIn
     Q_EMIT SelectionChange(FolderTreeItem(m_model->filePath(current)), m_selectingByProgram, previousPath);
 }
 
-void FolderTreeview::onDirectoryLoaded(const QString& path) {
-    // Folders are read in the background; rows above the selection arrive late and push it away.
-    if (m_keepVisible.isEmpty() || !m_keepVisible.startsWith(path))
+void FolderTreeview::keepSelectionVisible() {
+    // Folders are read and sorted in the background; rows above the selection arrive late and push
+    // it away until the user takes over.
+    if (m_keepVisible.isEmpty())
         return;
     const QModelIndex current = currentIndex();
     if (current.isValid() && m_model->filePath(current) == m_keepVisible)
-        scrollTo(current, QAbstractItemView::PositionAtCenter);
+        showCurrent();
+}
+
+void FolderTreeview::showCurrent() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    scrollTo(current, QAbstractItemView::PositionAtCenter);
+    // Keep the names of the folders above readable: scroll sideways only for a deep folder.
+    QScrollBar* sideways = horizontalScrollBar();
+    sideways->setValue(0);
+    const QRect row = visualRect(current);
+    if (row.left() + kMinimumVisibleName > viewport()->width())
+        sideways->setValue(row.left() - indentation());
+}
+
+void FolderTreeview::mousePressEvent(QMouseEvent* event) {
+    m_keepVisible.clear();
+    QTreeView::mousePressEvent(event);
+}
+
+void FolderTreeview::keyPressEvent(QKeyEvent* event) {
+    m_keepVisible.clear();
+    QTreeView::keyPressEvent(event);
+}
+
+void FolderTreeview::wheelEvent(QWheelEvent* event) {
+    m_keepVisible.clear();
+    QTreeView::wheelEvent(event);
 }

@@ -33,6 +33,11 @@ public:
 
     QFileSystemModel* model() const { return m_model; }
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 Q_SIGNALS:
     /// `ByProgram` is true when the program moved the selection (at start-up), false when the user
     /// did; `PreviousPath` is the folder selected before (empty at the first selection).
@@ -40,7 +45,8 @@ Q_SIGNALS:
 
 private:
     void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    void onDirectoryLoaded(const QString& path);
+    void keepSelectionVisible();
+    void showCurrent();
 
     QFileSystemModel* m_model;
     bool m_selectingByProgram = false;
