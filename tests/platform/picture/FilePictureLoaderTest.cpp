@@ -192,6 +192,25 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
             }
         }
     }
+    // A header claiming 65535 x 65535 pixels (16 GB) is refused, not allocated.
+    QByteArray huge("BM", 2);
+    const auto le32 = [&huge](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            huge.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le32(54 + 64);
+    le32(0);
+    le32(54);
+    le32(40);
+    le32(65535);
+    le32(65535);
+    le32(1 | (24 << 16)); // one plane, 24 bits per pixel
+    for (int i = 0; i < 6; ++i)
+        le32(0);
+    huge.append(64, '\x7f');
+    writeBytes(path(QStringLiteral("huge.bmp")), huge);
+    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("huge.bmp"))); }), 481);
+
     writeBytes(path(QStringLiteral("text.jpg")), "just some text, not a picture\n");
     EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("text.jpg"))); }), 481);
     writeBytes(path(QStringLiteral("empty.bmp")), {});
