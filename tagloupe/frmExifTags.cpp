@@ -184,6 +184,7 @@ void frmExifTags::buildControls() {
     setBackground(picImage, kFaceColour);
     placeTwips(picImage, kPicImage.left, kPicImage.top, kPicImage.width, kPicImage.height);
     picImage->onPaint = [this](QPainter& painter) { paintPicture(painter); };
+    picImage->installEventFilter(this);
 
     lstEXIFTags = new QListWidget(picSplit);
     lstEXIFTags->setObjectName(QStringLiteral("lstEXIFTags"));
@@ -237,10 +238,7 @@ void frmExifTags::ShowFile(const QString& path) {
         m_currentImage = std::make_unique<MetadataImage>();
         m_currentImage->LoadFile(path);
         ListExifTags(*m_currentImage);
-        // Scale once here, so the paint that follows only draws.
-        const QSize size = pictureDestination();
-        if (!size.isEmpty())
-            m_currentImage->scaledPart(m_currentImage->picture().rect(), size, true);
+        prepareScaledPicture();
         picImage->repaint();
         return;
     } catch (const AppError& error) {
@@ -259,6 +257,13 @@ void frmExifTags::ListExifTags(const MetadataImage& image) {
     const int count = image.ExifItemCount();
     for (int i = 1; i <= count; ++i)
         lstEXIFTags->addItem(exifTagLine(image.ExifItem(i)));
+}
+
+void frmExifTags::prepareScaledPicture() {
+    // Scaling a photograph takes a while; doing it here keeps the paint that follows to drawing.
+    const QSize size = pictureDestination();
+    if (m_currentImage && !size.isEmpty())
+        m_currentImage->scaledPart(m_currentImage->picture().rect(), size, true);
 }
 
 QSize frmExifTags::pictureDestination() const {
@@ -334,6 +339,12 @@ void frmExifTags::closeEvent(QCloseEvent* event) {
 bool frmExifTags::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_client && event->type() == QEvent::Resize) {
         layoutWindow();
+    } else if (watched == picImage && event->type() == QEvent::Resize) {
+        try {
+            prepareScaledPicture();
+        } catch (const std::exception&) {
+            // The paint will try again and draw nothing if it fails too.
+        }
     } else if (watched == picSplit) {
         switch (event->type()) {
         case QEvent::Resize:

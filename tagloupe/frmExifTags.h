@@ -81,6 +81,7 @@ private:
     void ListExifTags(const metadata::MetadataImage& image);
     void paintPicture(QPainter& painter);
     QSize pictureDestination() const;
+    void prepareScaledPicture();
     void layoutWindow();
     void showAbout();
     void shutDown();

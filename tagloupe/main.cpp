@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QScreen>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tagloupe"));
-    QApplication::setApplicationDisplayName(frmExifTags::kTitle);
+    // Damaged pictures are reported in the window; the image readers' own warnings stay quiet.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
 
     metadata::MetadataComponent component;
     dialogs::QtDialogService dialogs;
