@@ -88,7 +88,7 @@ frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader&
 frmBrowser::~frmBrowser() = default;
 
 void frmBrowser::buildMenus() {
-    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         return action;
