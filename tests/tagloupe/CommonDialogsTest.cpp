@@ -5,6 +5,9 @@
 #include "tagloupe/cCommonDialogs.h"
 #include "tests/tagloupe/ExifFixtures.h"
 
+#include <QPageLayout>
+#include <QPrinter>
+
 #include <gtest/gtest.h>
 
 using dialogs::FakeDialogService;
@@ -246,6 +249,57 @@ TEST(CommonDialogsFontTest, FontRequestFlagsAndResultsWrittenBack) {
     args.CurFont = &unchanged;
     EXPECT_FALSE(dialogs.ChooseFont(args));
     EXPECT_EQ(unchanged, FontValue());
+}
+
+TEST(CommonDialogsPrintTest, PrintResultsReachThePrinterObject) {
+    FakeDialogService service;
+    service.printAnswer = {true, dialogs::PrintRange::Pages, 2, 5, 1, true, false};
+    cCommonDialogs dialogs(service);
+    QPrinter target;
+    PrintDlgArgs args;
+    args.Printer = &target;
+    args.Copies = 1;
+    ASSERT_TRUE(dialogs.PrintDlg(args));
+    ASSERT_EQ(service.printRequests.size(), 1);
+    EXPECT_EQ(service.printRequests[0].maxPage, 65535);
+    EXPECT_NE(args.hdc, nullptr);
+    EXPECT_EQ(args.PrintRange, 1);
+    EXPECT_EQ(args.FromPage, 2);
+    EXPECT_EQ(args.ToPage, 5);
+    EXPECT_TRUE(args.Collate);
+    EXPECT_EQ(target.pageLayout().orientation(), args.hdc->pageLayout().orientation());
+
+    service.printAnswer.accepted = false;
+    PrintDlgArgs cancelled;
+    EXPECT_FALSE(dialogs.PrintDlg(cancelled));
+    EXPECT_EQ(cancelled.hdc, nullptr);
+    EXPECT_EQ(dialogs.APIReturn(), 0);
+}
+
+TEST(CommonDialogsPrintTest, PageSetupMarginsInInchesOrMillimetres) {
+    FakeDialogService service;
+    service.pageSetupAnswer = {true, {25.4, 12.7, 25.4, 63.5}};
+    cCommonDialogs dialogs(service);
+    PageSetupArgs2 inches;
+    inches.LeftMargin = 1.0f;
+    inches.TopMargin = 0.75f;
+    ASSERT_TRUE(dialogs.PageSetupDlg2(inches));
+    EXPECT_DOUBLE_EQ(service.pageSetupRequests[0].margins.left, 25.4);
+    EXPECT_DOUBLE_EQ(service.pageSetupRequests[0].margins.top, 19.05);
+    EXPECT_FLOAT_EQ(inches.TopMargin, 0.5f);
+    EXPECT_FLOAT_EQ(inches.BottomMargin, 2.5f);
+
+    PageSetupArgs whole; // whole numbers, halves to even: 0.5 -> 0, 2.5 -> 2
+    ASSERT_TRUE(dialogs.PageSetupDlg(whole));
+    EXPECT_EQ(whole.LeftMargin, 1);
+    EXPECT_EQ(whole.TopMargin, 0);
+    EXPECT_EQ(whole.BottomMargin, 2);
+
+    PageSetupArgs2 millimetres;
+    millimetres.Units = 1;
+    ASSERT_TRUE(dialogs.PageSetupDlg2(millimetres));
+    EXPECT_FLOAT_EQ(millimetres.LeftMargin, 25.4f);
+    EXPECT_EQ(dialogs.APIReturn(), 0);
 }
 
 TEST(CommonDialogsTitleTest, FileTitleIsTheNameWithoutFolder) {
