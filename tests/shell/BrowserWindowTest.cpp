@@ -412,4 +412,19 @@ TEST(ProgressBarTest, FillsInProportionBehindItsTexts) {
     EXPECT_NE(filled, QColor(Qt::white));
     EXPECT_GT(filled.blue(), filled.red()) << "a pale blue fill";
     EXPECT_EQ(bar.layout().fill.width(), (slot.width() - 2) / 4);
+
+    // The status text is drawn in its own colour (0xC00000 is a dark blue) from statusoffsetx on.
+    bar.SetStatusOffsetX(300);
+    const QImage withStatus = bar.grab().toImage();
+    auto countStatusPixels = [&](int fromX, int toX) {
+        int n = 0;
+        for (int x = fromX; x < toX; ++x)
+            for (int row = 0; row < withStatus.height(); ++row) {
+                const QColor c = withStatus.pixelColor(x, row);
+                n += c.blue() > 120 && c.red() < 60 && c.green() < 60;
+            }
+        return n;
+    };
+    EXPECT_GT(countStatusPixels(300, 400), 10);
+    EXPECT_EQ(countStatusPixels(0, 298), 0);
 }
