@@ -351,6 +351,8 @@ bool cCommonDialogs::PageSetupDlg(PageSetupArgs& args) {
 }
 
 bool cCommonDialogs::PageSetupDlg2(PageSetupArgs2& args) {
+    m_apiReturn = 0;
+    m_extendedError = 0;
     if (!m_printerSettings)
         m_printerSettings = std::make_unique<QPrinter>();
     // The dialog works in millimetres; the caller's margins are inches when Units is 0.

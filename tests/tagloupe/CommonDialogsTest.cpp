@@ -295,11 +295,18 @@ TEST(CommonDialogsPrintTest, PageSetupMarginsInInchesOrMillimetres) {
     EXPECT_EQ(whole.TopMargin, 0);
     EXPECT_EQ(whole.BottomMargin, 2);
 
+    service.fileAnswer = [](const dialogs::FileDialogRequest&) {
+        return dialogs::FileDialogOutcome{-1, 0x3002, {}, {}, 0, 0};
+    };
+    OpenFileArgs failed;
+    dialogs.GetOpenFileName(failed);
+    ASSERT_EQ(dialogs.APIReturn(), -1);
     PageSetupArgs2 millimetres;
     millimetres.Units = 1;
     ASSERT_TRUE(dialogs.PageSetupDlg2(millimetres));
     EXPECT_FLOAT_EQ(millimetres.LeftMargin, 25.4f);
     EXPECT_EQ(dialogs.APIReturn(), 0);
+    EXPECT_EQ(dialogs.ExtendedError(), 0);
 }
 
 TEST(CommonDialogsTitleTest, FileTitleIsTheNameWithoutFolder) {

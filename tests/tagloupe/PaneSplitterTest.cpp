@@ -121,6 +121,19 @@ TEST_F(PaneSplitterTest, InvertedBarFollowsTheMouseAndThePanesMoveOnRelease) {
     EXPECT_EQ(second->geometry(), QRect(202, 0, 198, 300));
 }
 
+TEST_F(PaneSplitterTest, AnyOrientationButStackedIsSideBySideThroughout) {
+    splitter.SetOrientation(3);
+    splitter.Bind(first, second);
+    EXPECT_EQ(splitter.cursorShape(), Qt::SizeHorCursor);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 128, 300));
+    cursorAt(130, 50);
+    splitter.MouseDown(1, 0, 130, 50);
+    cursorAt(230, 90); // only the horizontal movement counts
+    splitter.MouseUp(1, 0, 230, 90);
+    EXPECT_EQ(first->width(), 228);
+    EXPECT_FLOAT_EQ(splitter.Proportion(), 57.0f); // of the width
+}
+
 TEST_F(PaneSplitterTest, OnlyAnUncancelledLeftButtonStartsADrag) {
     bindSideBySide(false);
     int splits = 0;
