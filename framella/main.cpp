@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/modImageBrowser.h"
+#include "platform/picture/MemoryTuning.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // Before any thread starts: full decodes then reuse their large buffers instead of faulting
+    // fresh pages in each time.
+    picture::tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("framella"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zarvo Framella 11 Professional"));
     modImageBrowser program;
     program.Main();
     return QApplication::exec();
