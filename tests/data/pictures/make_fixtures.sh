@@ -46,6 +46,8 @@ ppmtopcx -8bit "$tmp/quantised.ppm" > palette_8bit.pcx
 ppmtopcx -24bit "$tmp/many.ppm" > rgb_24bit.pcx
 ppmtopcx -8bit "$tmp/grey.ppm" > grey_8bit.pcx
 /usr/bin/convert "$tmp/many.ppm" -type Palette pcx:magick_palette.pcx
+# Four 8-bit planes: red to blue downwards, opaque at the top and alpha 51 at the bottom.
+/usr/bin/convert -size 23x17 "gradient:rgba(255,0,0,1)-rgba(0,0,255,0.2)" pcx:magick_rgba.pcx
 /usr/bin/convert "$tmp/many.ppm" -type TrueColor pcx:magick_24bit.pcx
 
 # GIF: two frames, red then blue; only the first one is the picture.
@@ -57,6 +59,9 @@ for o in 3 6 8; do
     exiftool -q -overwrite_original -n "-Orientation=$o" "oriented_$o.jpg"
 done
 
+# netpbm's reader has no alpha and changes the colours of four-plane files: magick_rgba.pcx has no
+# reference picture; its test checks pixels of known value.
 for f in *.pcx; do
+    [ "$f" = magick_rgba.pcx ] && continue
     pcxtoppm "$f" | pnmtopng > "${f%.pcx}.png"
 done

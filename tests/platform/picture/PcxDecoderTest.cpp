@@ -70,6 +70,16 @@ TEST(PcxDecoder, MatchesTheReferenceForEveryLayout) {
     }
 }
 
+TEST(PcxDecoder, KeepsTheAlphaOfFourPlanes) {
+    // ImageMagick's red-to-blue gradient, opaque at the top and alpha 51 at the bottom.
+    const auto decoded = decodePcx(bytesOf(readFixture(QStringLiteral("magick_rgba.pcx"))), {});
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.image.size(), QSize(23, 17));
+    EXPECT_TRUE(decoded.image.hasAlphaChannel());
+    EXPECT_EQ(decoded.image.pixel(5, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(decoded.image.pixel(5, 16), qRgba(0, 0, 255, 51));
+}
+
 TEST(PcxDecoder, GreyWithoutTrailingPaletteAndRunsAcrossLines) {
     // 3 x 2 grey picture, lines of 4 bytes; one run of 8 bytes covers both lines.
     auto file = header(3, 2, 8, 1, 4, 1, 2);
