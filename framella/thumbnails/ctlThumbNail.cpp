@@ -26,7 +26,11 @@ ctlThumbNail::ctlThumbNail(ErrorReporter& reporter, QWidget* parent)
     m_cell.setSize(width(), height());
 }
 
-ctlThumbNail::~ctlThumbNail() = default;
+ctlThumbNail::~ctlThumbNail() {
+    // An open editor loses the focus while the children go; this cell must not hear of it then.
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+}
 
 bool ctlThumbNail::focusFrameShown() const {
     if (m_editor && m_editor->hasFocus())

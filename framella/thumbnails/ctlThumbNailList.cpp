@@ -197,27 +197,52 @@ struct ctlThumbNailList::LoadRun {
 /// and hands every input event to the list.
 class ctlThumbNailList::Viewport final : public QWidget {
 public:
-    explicit Viewport(ctlThumbNailList& list) : QWidget(&list), m_list(list) {
+    explicit Viewport(ctlThumbNailList& list) : QWidget(&list), m_list(&list) {
         setObjectName(QStringLiteral("picThumbListContainer"));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    /// The list is going away: events that still arrive (the focus leaving) go nowhere.
+    void detach() { m_list = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        if (!m_list)
+            return;
         QPainter painter(this);
-        m_list.paintViewport(painter, event->rect());
+        m_list->paintViewport(painter, event->rect());
     }
-    void mousePressEvent(QMouseEvent* event) override { m_list.viewportPress(event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { m_list.viewportRelease(event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { m_list.viewportDoubleClick(event); }
-    void keyPressEvent(QKeyEvent* event) override { m_list.viewportKey(event); }
-    void wheelEvent(QWheelEvent* event) override { m_list.viewportWheel(event); }
-    void focusInEvent(QFocusEvent* event) override { m_list.viewportFocus(true, event->reason()); }
-    void focusOutEvent(QFocusEvent* event) override { m_list.viewportFocus(false, event->reason()); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (m_list)
+            m_list->viewportPress(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_list)
+            m_list->viewportRelease(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (m_list)
+            m_list->viewportDoubleClick(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (m_list)
+            m_list->viewportKey(event);
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (m_list)
+            m_list->viewportWheel(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        if (m_list)
+            m_list->viewportFocus(true, event->reason());
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        if (m_list)
+            m_list->viewportFocus(false, event->reason());
+    }
 
 private:
-    ctlThumbNailList& m_list;
+    ctlThumbNailList* m_list;
 };
 
 ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent)
@@ -261,6 +286,9 @@ ctlThumbNailList::~ctlThumbNailList() {
     cancelLoad();
     m_pool->clear();
     m_pool->waitForDone();
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    m_viewport->detach();
 }
 
 void ctlThumbNailList::cancelLoad() {
