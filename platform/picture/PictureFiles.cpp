@@ -22,6 +22,9 @@ void openPictureFile(QFile& file) {
     const QFileInfo info(file.fileName());
     if (file.fileName().isEmpty() || !info.exists() || info.isDir())
         throwFileNotFound(file.fileName());
+    // A pipe or a device named like a picture would block the reading thread or never end.
+    if (!info.isFile())
+        throwInvalidPicture(file.fileName());
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(file.fileName()))
             throwFileNotFound(file.fileName());

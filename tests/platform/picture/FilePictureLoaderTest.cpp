@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <thread>
 #include <vector>
@@ -210,6 +212,11 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
     huge.append(64, '\x7f');
     writeBytes(path(QStringLiteral("huge.bmp")), huge);
     EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("huge.bmp"))); }), 481);
+
+    // A pipe named like a picture is refused at once instead of blocking the loading thread.
+    const QByteArray fifo = QFile::encodeName(path(QStringLiteral("pipe.jpg")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("pipe.jpg"))); }), 481);
 
     writeBytes(path(QStringLiteral("text.jpg")), "just some text, not a picture\n");
     EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("text.jpg"))); }), 481);
