@@ -7,6 +7,7 @@
 #include "platform/picture/ImagePicture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -283,4 +284,47 @@ TEST_F(ListTest, BackColorColoursViewportAndSurface) {
     list.SetBackColorList(colours::rgb(40, 50, 60));
     EXPECT_EQ(list.BackColor(), colours::rgb(10, 20, 30));
     EXPECT_EQ(list.BackColorList(), colours::rgb(40, 50, 60));
+}
+
+TEST_F(ListTest, FocusFrameFollowsTheCurrentCellButNotItsCheckBox) {
+    addCells(2);
+    list.SetFocusBackColor(colours::rgb(0, 0, 255));
+    addCells(1); // cell 3 takes the new focus colour
+    const QPoint padding = list.itemRect(3).topLeft() + QPoint(2, 2);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centreOf(3));
+    ASSERT_TRUE(list.viewport()->hasFocus());
+    EXPECT_EQ(list.viewport()->grab().toImage().pixelColor(padding), QColor(0, 0, 255));
+
+    const QPoint checkBox = list.itemRect(3).topLeft() + QPoint(8, 98);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, checkBox);
+    EXPECT_EQ(list.Item(3)->Checked(), 0); // toggled by the first click, then by the box itself
+    EXPECT_EQ(list.viewport()->grab().toImage().pixelColor(padding), colours::toQColor(list.Item(3)->BackColor()));
+    EXPECT_EQ(list.SelectedItem(), list.Item(3));
+}
+
+TEST_F(ListTest, RenamingChangesTheShownNameOnly) {
+    addCells(2);
+    list.Item(2)->SetNoRename(false);
+    const QPoint nameBox = list.itemRect(2).topLeft() + QPoint(60, 98);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, nameBox);
+    auto* editor = list.viewport()->findChild<QLineEdit*>(QStringLiteral("txtFileName"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("harbour.jpg"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(list.Item(2)->FileName(), QStringLiteral("harbour.jpg"));
+    EXPECT_EQ(list.Item(2)->FilePath(), QStringLiteral("/p/2.jpg"));
+}
+
+TEST(ListLifetimeTest, DestroyedWhileANameIsEdited) {
+    FakePictureLoader loader;
+    CountingReporter reporter;
+    auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
+    list->resize(417, 317);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->SetNoRename(false);
+    list->AddItem(nullptr, QStringLiteral("/p/a.jpg"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(1).topLeft() + QPoint(60, 98));
+    ASSERT_NE(list->viewport()->findChild<QLineEdit*>(), nullptr);
+    list.reset(); // the editor loses the focus while the list goes
 }
