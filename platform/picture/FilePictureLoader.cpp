@@ -100,6 +100,8 @@ PicturePtr loadPcx(const QString& path, const std::shared_ptr<PixelCache>& cache
     DecodedImage decoded = decodePcx(asBytes(bytes), limits);
     if (!decoded.ok())
         throwInvalidPicture(path);
+    if (decoded.image.hasAlphaChannel())
+        decoded.image.convertTo(QImage::Format_ARGB32_Premultiplied); // as every later decode draws it
     RasterSource source{path, RasterFormat::Pcx, decoded.image.size()};
     const QSize probe = probeSize(source.uprightSize);
     const QImage rendition = probe == decoded.image.size()
