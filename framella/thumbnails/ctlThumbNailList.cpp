@@ -370,7 +370,9 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (int i = 0; i < total; ++i) {
-        submitUpTo(i + window);
+        // The first picture decodes alone, so it reaches the screen as soon as it can even when
+        // the cores are busy; then the pool keeps `window` pictures in flight.
+        submitUpTo(i == 0 ? 1 : i + window);
         bool yielded = false;
         if (run->isReady(i) && sinceYield.elapsed() > kYieldIntervalMs) {
             QCoreApplication::processEvents();
