@@ -356,6 +356,9 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
                         result.error =
                             AppError(errors::kInvalidPicture,
                                      QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())), kSource);
+                    } catch (...) {
+                        result.error =
+                            AppError(errors::kInvalidPicture, QStringLiteral("Invalid picture: %1").arg(path), kSource);
                     }
                 }
                 run->store(index, std::move(result));
