@@ -11,6 +11,7 @@
 class ErrorReporter;
 class PictureLoader;
 class PropertyBag;
+class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QThreadPool;
@@ -200,7 +201,7 @@ private:
     QScrollBar* m_vsr = nullptr;
     QScrollBar* m_hsr = nullptr;
     QMenu* m_menu = nullptr;
-    class QLineEdit* m_editor = nullptr;
+    QLineEdit* m_editor = nullptr;
     std::unique_ptr<QThreadPool> m_pool;
     std::shared_ptr<LoadRun> m_load;
 };
