@@ -58,7 +58,9 @@ start_xvfb() {
         local i
         for i in $(seq 1 50); do
             if [ -e "/tmp/.X11-unix/X$n" ]; then
-                export DISPLAY=":$n" XVFB_PID
+                # Programs started from here show real windows on this server, even when the
+                # caller (ctest, test.sh) runs everything else offscreen.
+                export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
                 return 0
             fi
             kill -0 "$XVFB_PID" 2>/dev/null || break
