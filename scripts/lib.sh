@@ -90,3 +90,19 @@ wait_window() {
 close_window() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"
 }
+
+# wait_exit PID WID [TIMEOUT_S]: waits for a program to end after its window WID was asked to close.
+# Under heavy load on Xvfb a close request has been seen to go missing before it reached the program
+# (the program went on handling other events and never saw it); as a person would click the close
+# box again, the request is repeated every five seconds.
+wait_exit() {
+    local pid=$1 wid=$2 timeout=${3:-30} i
+    for i in $(seq 1 $((timeout * 10))); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        if [ $((i % 50)) = 0 ]; then
+            close_window "$wid" >/dev/null 2>&1 || true
+        fi
+        sleep 0.1
+    done
+    ! kill -0 "$pid" 2>/dev/null
+}

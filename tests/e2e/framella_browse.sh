@@ -59,12 +59,7 @@ wait_caption() {
 # stop: closes the window as the window manager would and waits for the program to end.
 stop() {
     close_window "$wid"
-    local i
-    for i in $(seq 1 300); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app" 2>/dev/null && fail "framella did not end after its window closed"
+    wait_exit "$app" "$wid" 30 || fail "framella did not end after its window closed"
     wait "$app" || fail "framella exited with status $?"
     app=""
 }

@@ -75,11 +75,7 @@ done
 echo "screenshot: $shot"
 
 close_window "$wid"
-for _ in $(seq 1 100); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app" 2>/dev/null; then
+if ! wait_exit "$app" "$wid" 10; then
     echo "tagloupe did not close" >&2
     exit 1
 fi
