@@ -89,12 +89,48 @@ QString cCommonDialogs::FilterPartAt(const QString& filter, int n) {
     }
 }
 
-bool cCommonDialogs::GetOpenFileName(OpenFileArgs& args) {
+template <typename Args>
+std::optional<FileDialogOutcome> cCommonDialogs::showFileDialog(Args& args, FileDialogRequest request,
+                                                                int cancelledFilterIndex) {
     m_apiReturn = 0;
     m_extendedError = 0;
     checkBufferText(args.Filename);
     checkBufferText(args.FileTitle);
 
+    request.owner = args.Owner;
+    request.initialDir = args.InitDir;
+    request.defaultExt = args.DefaultExt;
+    request.title = args.DlgTitle;
+    const QString filter = ConvertFilter(args.Filter);
+    request.filter = filter;
+    request.filterIndex = args.FilterIndex;
+    request.file = args.Filename;
+    request.maxFile = kMaxPath;
+    request.fileTitle = args.FileTitle;
+    request.maxFileTitle = kMaxPath;
+
+    const FileDialogOutcome outcome = m_service.showFileDialog(request);
+    m_apiReturn = outcome.result;
+    m_eventSink = nullptr;
+    if (m_apiReturn == 1) {
+        args.Filename = outcome.file.section(QChar(0), 0, 0);
+        args.FileTitle = outcome.fileTitle.section(QChar(0), 0, 0);
+        args.flags = outcome.flags;
+        args.FilterIndex = outcome.filterIndex;
+        args.Filter = FilterPartAt(filter, args.FilterIndex);
+        return outcome;
+    }
+    if (m_apiReturn != 0)
+        m_extendedError = outcome.extendedError;
+    args.Filename.clear();
+    args.FileTitle.clear();
+    args.flags = 0;
+    args.FilterIndex = cancelledFilterIndex;
+    args.Filter.clear();
+    return std::nullopt;
+}
+
+bool cCommonDialogs::GetOpenFileName(OpenFileArgs& args) {
     FileDialogRequest request;
     request.flags = (args.flags & ~(fileflags::kEnableHook | fileflags::kEnableTemplate));
     if (args.FileMustExist)
@@ -105,83 +141,21 @@ bool cCommonDialogs::GetOpenFileName(OpenFileArgs& args) {
         request.flags |= fileflags::kReadOnly;
     if (args.HideReadOnly)
         request.flags |= fileflags::kHideReadOnly;
-    request.owner = args.Owner;
-    request.initialDir = args.InitDir;
-    request.defaultExt = args.DefaultExt;
-    request.title = args.DlgTitle;
-    const QString filter = ConvertFilter(args.Filter);
-    request.filter = filter;
-    request.filterIndex = args.FilterIndex;
-    request.file = args.Filename;
-    request.maxFile = kMaxPath;
-    request.fileTitle = args.FileTitle;
-    request.maxFileTitle = kMaxPath;
-
-    const FileDialogOutcome outcome = m_service.showFileDialog(request);
-    m_apiReturn = outcome.result;
-    m_eventSink = nullptr;
-    if (m_apiReturn == 1) {
-        args.Filename = outcome.file.section(QChar(0), 0, 0);
-        args.FileTitle = outcome.fileTitle.section(QChar(0), 0, 0);
-        args.flags = outcome.flags;
-        args.FilterIndex = outcome.filterIndex;
-        args.Filter = FilterPartAt(filter, args.FilterIndex);
-        if (outcome.flags & fileflags::kReadOnly)
-            args.ReadOnly = true;
-        return true;
-    }
-    if (m_apiReturn != 0)
-        m_extendedError = outcome.extendedError;
-    args.Filename.clear();
-    args.FileTitle.clear();
-    args.flags = 0;
-    args.FilterIndex = -1;
-    args.Filter.clear();
-    return false;
+    const auto outcome = showFileDialog(args, std::move(request), -1);
+    if (!outcome)
+        return false;
+    if (outcome->flags & fileflags::kReadOnly)
+        args.ReadOnly = true;
+    return true;
 }
 
 bool cCommonDialogs::GetSaveFileName(SaveFileArgs& args) {
-    m_apiReturn = 0;
-    m_extendedError = 0;
-    checkBufferText(args.Filename);
-    checkBufferText(args.FileTitle);
-
     FileDialogRequest request;
     request.save = true;
     request.flags = (args.flags & ~(fileflags::kEnableHook | fileflags::kEnableTemplate)) | fileflags::kHideReadOnly;
     if (args.OverWritePrompt)
         request.flags |= fileflags::kOverwritePrompt;
-    request.owner = args.Owner;
-    request.initialDir = args.InitDir;
-    request.defaultExt = args.DefaultExt;
-    request.title = args.DlgTitle;
-    const QString filter = ConvertFilter(args.Filter);
-    request.filter = filter;
-    request.filterIndex = args.FilterIndex;
-    request.file = args.Filename;
-    request.maxFile = kMaxPath;
-    request.fileTitle = args.FileTitle;
-    request.maxFileTitle = kMaxPath;
-
-    const FileDialogOutcome outcome = m_service.showFileDialog(request);
-    m_apiReturn = outcome.result;
-    m_eventSink = nullptr;
-    if (m_apiReturn == 1) {
-        args.Filename = outcome.file.section(QChar(0), 0, 0);
-        args.FileTitle = outcome.fileTitle.section(QChar(0), 0, 0);
-        args.flags = outcome.flags;
-        args.FilterIndex = outcome.filterIndex;
-        args.Filter = FilterPartAt(filter, args.FilterIndex);
-        return true;
-    }
-    if (m_apiReturn != 0)
-        m_extendedError = outcome.extendedError;
-    args.Filename.clear();
-    args.FileTitle.clear();
-    args.flags = 0;
-    args.FilterIndex = 0;
-    args.Filter.clear();
-    return false;
+    return showFileDialog(args, std::move(request), 0).has_value();
 }
 
 QString cCommonDialogs::GetFileTitle(const QString& sFIle) {

@@ -10,13 +10,16 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 class QWidget;
 
 namespace dialogs {
 class DialogService;
-}
+struct FileDialogRequest;
+struct FileDialogOutcome;
+} // namespace dialogs
 
 /// Parameters of GetOpenFileName, in their order; each is read on entry and the outputs are written
 /// back (see GetOpenFileName). `Owner` null means no owner window.
@@ -154,6 +157,11 @@ public:
 
 private:
     void fillCustomColours();
+    /// Shows the open or save dialog of `request` (its kind and flags already set) with the fields
+    /// both share, writes the shared outputs back into `args` and returns the outcome.
+    template <typename Args>
+    std::optional<dialogs::FileDialogOutcome> showFileDialog(Args& args, dialogs::FileDialogRequest request,
+                                                             int cancelledFilterIndex);
 
     dialogs::DialogService& m_service;
     int m_apiReturn = 0;
