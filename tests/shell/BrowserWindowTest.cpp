@@ -9,6 +9,7 @@
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/picture/FakePictureLoader.h"
 #include "platform/profile/ProfileStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,26 +54,6 @@ public:
     std::deque<bool> answers;
     QStringList titles;
     QStringList texts;
-};
-
-/// A temporary folder of empty picture files; the fake loader never reads them.
-class Folder {
-public:
-    explicit Folder(const QStringList& names) {
-        for (const QString& name : names) {
-            if (name.endsWith('/')) {
-                QDir(m_dir.path()).mkpath(name);
-                continue;
-            }
-            QFile file(m_dir.filePath(name));
-            file.open(QIODevice::WriteOnly);
-        }
-    }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 void dragSplitter(SplitterBar* bar, QPoint pointer, Qt::MouseButtons buttons = Qt::LeftButton) {
@@ -213,7 +194,7 @@ TEST_F(BrowserWindowTest, ASplitterDraggedOutOfTheWindowStaysThere) {
 }
 
 TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
-    const Folder folder({"a.jpg", "b.gif", "c.bmp", "notes.txt"});
+    const PictureFolder folder({"a.jpg", "b.gif", "c.bmp", "notes.txt"});
     frmBrowser& w = open();
     QStringList seen;
     // Connected after the window's own handlers, so each line shows what they set.
@@ -235,7 +216,7 @@ TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     EXPECT_TRUE(reporter.titles.isEmpty());
 
     // A folder without pictures empties the grid and keeps the last progress texts.
-    const Folder empty({"readme.txt"});
+    const PictureFolder empty({"readme.txt"});
     select(empty.path());
     EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
     EXPECT_EQ(list->ItemCount(), 0);
@@ -261,7 +242,7 @@ TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) 
         {"vanished file", false, {}, false, true},
     };
     for (const Case& c : cases) {
-        const Folder folder({"a.jpg", "b.jpg", "c.jpg"});
+        const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
         FakePictureLoader caseLoader;
         if (c.broken)
             caseLoader.setBroken(folder.file("b.jpg"));
@@ -297,8 +278,8 @@ TEST_F(BrowserWindowTest, AFolderThatCannotBeListedIsReported) {
 }
 
 TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
-    const Folder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
-    const Folder second({"b1.jpg", "b2.jpg"});
+    const PictureFolder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
+    const PictureFolder second({"b1.jpg", "b2.jpg"});
     loader.setDelay(10ms);
     frmBrowser& w = open();
     bool switched = false;
@@ -317,7 +298,7 @@ TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
 }
 
 TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
-    const Folder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
+    const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
     loader.setDelay(10ms);
     frmBrowser& w = open();
     int loaded = 0;
@@ -372,7 +353,7 @@ TEST_F(BrowserWindowTest, MenusToolbarAndStatusBarCarryTheirCaptions) {
 }
 
 TEST(FolderTreeviewTest, ListsVisibleFoldersAndReportsTheUsersMoves) {
-    const Folder folder({"alpha/", "beta/", ".hidden/", "picture.jpg"});
+    const PictureFolder folder({"alpha/", "beta/", ".hidden/", "picture.jpg"});
     FolderTreeview tree;
     tree.resize(200, 300);
     tree.show();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/ErrorReport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,26 +17,6 @@ public:
         return true;
     }
     int asked = 0;
-};
-
-/// A temporary folder holding empty files (and folders, for names ending in "/").
-class PictureFolder {
-public:
-    explicit PictureFolder(const QStringList& names) {
-        for (const QString& name : names) {
-            if (name.endsWith(QLatin1Char('/'))) {
-                QDir(m_dir.path()).mkpath(name);
-                continue;
-            }
-            QFile file(m_dir.filePath(name));
-            file.open(QIODevice::WriteOnly);
-        }
-    }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString& name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 inline const QString kBrowserPattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
