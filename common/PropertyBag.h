@@ -27,6 +27,16 @@ public:
             set(name, QVariant::fromValue(value));
     }
 
+    /// Stores a value of any type, or removes the entry when it equals the default.
+    void writeVariant(const QString& name, const QVariant& value, const QVariant& defaultValue) {
+        if (value == defaultValue)
+            remove(name);
+        else
+            set(name, value);
+    }
+
+    /// The stored value of a name (without regard to case), or null.
+    const QVariant* find(const QString& name) const;
     bool contains(const QString& name) const { return find(name) != nullptr; }
     /// Stored names, in the order they were first written.
     QStringList names() const;
@@ -36,7 +46,6 @@ public:
     friend bool operator==(const PropertyBag& a, const PropertyBag& b);
 
 private:
-    const QVariant* find(const QString& name) const;
     void set(const QString& name, QVariant value);
     void remove(const QString& name);
 
