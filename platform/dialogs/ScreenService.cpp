@@ -20,18 +20,6 @@ int twipsPerPixel(double dpi) {
     return std::max(1, static_cast<int>(std::lround(1440.0 / dpi)));
 }
 
-QPoint clampInto(QPoint p, const std::optional<QRect>& rect) {
-    if (!rect || rect->isEmpty())
-        return p;
-    return {std::clamp(p.x(), rect->left(), rect->right()), std::clamp(p.y(), rect->top(), rect->bottom())};
-}
-
-QRect screenRectOf(const QWidget& widget) {
-    if (widget.isWindow())
-        return widget.frameGeometry();
-    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-}
-
 /// The checkerboard bar: a frameless window above all others that takes no input and no focus.
 class DragBarWindow final : public QWidget {
 public:
@@ -57,6 +45,18 @@ private:
 };
 
 } // namespace
+
+QPoint clampInto(QPoint p, const std::optional<QRect>& rect) {
+    if (!rect || rect->isEmpty())
+        return p;
+    return {std::clamp(p.x(), rect->left(), rect->right()), std::clamp(p.y(), rect->top(), rect->bottom())};
+}
+
+QRect screenRectOf(const QWidget& widget) {
+    if (widget.isWindow())
+        return widget.frameGeometry();
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
 
 QtScreenService::QtScreenService() = default;
 QtScreenService::~QtScreenService() = default;
@@ -98,30 +98,6 @@ void QtScreenService::invertBar(const QRect& screenRect, const QBrush& pattern) 
     auto bar = std::make_unique<DragBarWindow>(screenRect, pattern);
     bar->show();
     m_bars.emplace(key, std::move(bar));
-}
-
-QPoint FakeScreenService::cursorPos() const {
-    return clampInto(m_cursor, m_confinement);
-}
-
-QRect FakeScreenService::windowRect(const QWidget& widget) const {
-    return screenRectOf(widget);
-}
-
-void FakeScreenService::invertBar(const QRect& screenRect, const QBrush&) {
-    ++m_invertCount;
-    const std::tuple<int, int, int, int> key{screenRect.x(), screenRect.y(), screenRect.width(), screenRect.height()};
-    if (auto it = m_visible.find(key); it != m_visible.end())
-        m_visible.erase(it);
-    else
-        m_visible.emplace(key, screenRect);
-}
-
-std::vector<QRect> FakeScreenService::visibleBars() const {
-    std::vector<QRect> bars;
-    for (const auto& [key, rect] : m_visible)
-        bars.push_back(rect);
-    return bars;
 }
 
 } // namespace dialogs

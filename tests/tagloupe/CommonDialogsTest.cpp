@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/AppError.h"
 #include "common/Colour.h"
-#include "platform/dialogs/FakeDialogService.h"
 #include "tagloupe/cCommonDialogs.h"
+#include "tests/support/FakeDialogService.h"
 #include "tests/tagloupe/ExifFixtures.h"
 
 #include <QPageLayout>

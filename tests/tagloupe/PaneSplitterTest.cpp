@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/AppError.h"
-#include "platform/dialogs/ScreenService.h"
 #include "tagloupe/cPaneSplitter.h"
+#include "tests/support/FakeScreenService.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNail.h"
-#include "platform/picture/FakePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/support/FakePictureLoader.h"
 
 #include <QApplication>
 #include <QLineEdit>

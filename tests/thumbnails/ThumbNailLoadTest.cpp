@@ -3,7 +3,7 @@
 #include "common/AppError.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
-#include "platform/picture/FakePictureLoader.h"
+#include "tests/support/FakePictureLoader.h"
 
 #include <QPointer>
 #include <QThread>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/dialogs/FakeDialogService.h"
+#include "tests/support/FakeDialogService.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/picture/FakePictureLoader.h"
+#include "tests/support/FakePictureLoader.h"
 
 #include "common/AppError.h"
 #include "platform/picture/ImagePicture.h"
