@@ -9,6 +9,7 @@ FRAMELLA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libexiv2-dev exiv2 libemf2svg-dev libemf-dev libimage-exiftool-perl
     xvfb xauth xdotool x11-utils imagemagick python3-xlib netpbm libvips-tools
+    dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
 )
@@ -43,32 +44,48 @@ configure_and_build() {
     cmake --build --preset "$preset" -j "$(nproc)"
 }
 
-# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID.
+# start_xvfb: starts an X server on a display it picks itself (-displayfd, so two runs never race
+# for the same number), exports DISPLAY and XVFB_PID once the server accepts connections.
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
         chmod 700 "$XDG_RUNTIME_DIR"
         export XDG_RUNTIME_DIR
     fi
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-        XVFB_PID=$!
-        local i
-        for i in $(seq 1 50); do
-            if [ -e "/tmp/.X11-unix/X$n" ]; then
-                # Programs started from here show real windows on this server, even when the
-                # caller (ctest, test.sh) runs everything else offscreen.
-                export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
-                return 0
-            fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
+    local numberfile i n
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 1 100); do
+        n=$(tr -dc '0-9' <"$numberfile")
+        # The number is complete once its line ends.
+        if [ -n "$n" ] && [ "$(wc -l <"$numberfile")" -ge 1 ]; then
+            rm -f "$numberfile"
+            # Programs started from here show real windows on this server, even when the caller
+            # (ctest, test.sh) runs everything else offscreen.
+            export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$numberfile"
     echo "could not start Xvfb" >&2
     return 1
+}
+
+# start_a11y_bus: a private session bus with the accessibility bus on it, as a desktop session has
+# for its screen reader; programs started from here export their accessibility tree there. Exports
+# DBUS_SESSION_BUS_ADDRESS, DBUS_PID and A11Y_PID (both to be stopped by the caller).
+start_a11y_bus() {
+    local out
+    out=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+    DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
+    DBUS_PID=$(sed -n 2p <<<"$out")
+    export DBUS_SESSION_BUS_ADDRESS DBUS_PID
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    A11Y_PID=$!
+    export A11Y_PID QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 # wait_window PID [TIMEOUT_S]: prints the id of the first visible window of the process.
@@ -92,17 +109,14 @@ close_window() {
 }
 
 # wait_exit PID WID [TIMEOUT_S]: waits for a program to end after its window WID was asked to close.
-# Under heavy load on Xvfb a close request has been seen to go missing before it reached the program
-# (the program went on handling other events and never saw it); as a person would click the close
-# box again, the request is repeated every five seconds.
+# The request is sent once: a close that the program did not act on is a fault, so it is reported
+# and never hidden by asking again.
 wait_exit() {
     local pid=$1 wid=$2 timeout=${3:-30} i
     for i in $(seq 1 $((timeout * 10))); do
         kill -0 "$pid" 2>/dev/null || return 0
-        if [ $((i % 50)) = 0 ]; then
-            close_window "$wid" >/dev/null 2>&1 || true
-        fi
         sleep 0.1
     done
-    ! kill -0 "$pid" 2>/dev/null
+    echo "window $wid: the close request was not acted on within ${timeout} s" >&2
+    return 1
 }

@@ -12,6 +12,8 @@
 #include "tagloupe/cPaneSplitter.h"
 #include "tagloupe/metadata/PictureMetadata.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
@@ -84,7 +86,24 @@ short shiftCode(Qt::KeyboardModifiers modifiers) {
 
 } // namespace
 
-PicturePane::PicturePane(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+/// Screen readers meet the picture pane as a graphic, named like the pane.
+QAccessibleInterface* picturePaneAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("PicturePane") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
+PicturePane::PicturePane(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(picturePaneAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+}
 
 void PicturePane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -181,6 +200,7 @@ void frmExifTags::buildControls() {
 
     picImage = new PicturePane(picSplit);
     picImage->setObjectName(QStringLiteral("picImage"));
+    picImage->setAccessibleName(QStringLiteral("Picture"));
     setBackground(picImage, kFaceColour);
     placeTwips(picImage, kPicImage.left, kPicImage.top, kPicImage.width, kPicImage.height);
     picImage->onPaint = [this](QPainter& painter) { paintPicture(painter); };
@@ -188,6 +208,7 @@ void frmExifTags::buildControls() {
 
     lstEXIFTags = new QListWidget(picSplit);
     lstEXIFTags->setObjectName(QStringLiteral("lstEXIFTags"));
+    lstEXIFTags->setAccessibleName(QStringLiteral("EXIF items"));
     lstEXIFTags->setSortingEnabled(false);
     lstEXIFTags->setUniformItemSizes(true);
     placeTwips(lstEXIFTags, kLstExifTags.left, kLstExifTags.top, kLstExifTags.width, kLstExifTags.height);

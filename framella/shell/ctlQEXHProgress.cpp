@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/ctlQEXHProgress.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
@@ -12,6 +15,45 @@ namespace {
 
 constexpr int kMargin = 2;      // between the widget's edge and the groove
 constexpr int kTextPadding = 6; // between the groove's left edge and the title, and before the status
+
+/// What a screen reader learns of the bar: a progress bar named by its title, whose value is the
+/// loading count and whose description is the status text ("Complete").
+class ProgressAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ProgressAccessible(ctlQEXHProgress* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+        case QAccessible::Name:
+            return bar()->Title();
+        case QAccessible::Description:
+            return bar()->Status();
+        case QAccessible::Value:
+            return QString::number(bar()->Value());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return bar()->Value(); }
+    void setCurrentValue(const QVariant&) override {} // the bar only reports
+    QVariant maximumValue() const override { return bar()->Max(); }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+private:
+    ctlQEXHProgress* bar() const { return static_cast<ctlQEXHProgress*>(widget()); }
+};
+
+QAccessibleInterface* progressAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ctlQEXHProgress") && object && object->isWidgetType())
+        return new ProgressAccessible(static_cast<ctlQEXHProgress*>(object));
+    return nullptr;
+}
 
 } // namespace
 
@@ -35,6 +77,11 @@ ProgressLayout computeProgressLayout(const ProgressInputs& in) {
 }
 
 ctlQEXHProgress::ctlQEXHProgress(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(progressAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     m_statusFont.bold = true;
     relayout();
 }
@@ -42,16 +89,22 @@ ctlQEXHProgress::ctlQEXHProgress(QWidget* parent) : QWidget(parent) {
 void ctlQEXHProgress::SetTitle(const QString& text) {
     m_title = text;
     update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ctlQEXHProgress::SetStatus(const QString& text) {
     m_status = text;
     update();
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ctlQEXHProgress::SetValue(double value) {
     m_inputs.value = value;
     relayout();
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ctlQEXHProgress::SetMax(double max) {

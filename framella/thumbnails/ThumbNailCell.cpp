@@ -3,7 +3,7 @@
 
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
-#include "common/PropertyBag.h"
+#include "common/PropertyTable.h"
 #include "framella/viewing/modGraphics.h"
 #include "platform/picture/PictureLoader.h"
 
@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -263,13 +264,18 @@ void ThumbNailCell::SetChecked(int value) {
     if (narrowed < 0 || narrowed > 2)
         throw AppError(errors::kInvalidPropertyValue, QStringLiteral("Invalid property value"),
                        QStringLiteral("ctlThumbNail"));
+    const bool differs = m_checked != narrowed;
     m_checked = narrowed;
     changed();
+    if (differs && m_host)
+        m_host->cellCheckedChanged(*this);
 }
 
 void ThumbNailCell::toggleCheckBox() {
     m_checked = m_checked == 1 ? 0 : 1;
     changed();
+    if (m_host)
+        m_host->cellCheckedChanged(*this);
 }
 
 CellClick ThumbNailCell::click() {
@@ -286,57 +292,63 @@ void ThumbNailCell::InitProperties() {
     changed();
 }
 
+const PropertyTable<ThumbNailCell>& ThumbNailCell::propertyTable() {
+    static const PropertyTable<ThumbNailCell> table = [] {
+        PropertyTable<ThumbNailCell> t;
+        // Reading stores each value as it is and lays the cell out once at the end, so the stored
+        // properties go straight to their fields; their defaults are the fields' initialisers.
+        const CellProperties d;
+        auto field = [&t, &d](const char* name, auto member) {
+            using T = std::remove_cvref_t<decltype(d.*member)>;
+            t.template add<T>(
+                name, d.*member, [member](const ThumbNailCell& c) { return c.m_props.*member; },
+                [member](ThumbNailCell& c, T value) { c.m_props.*member = std::move(value); });
+        };
+        t.add<PicturePtr>(
+            "Picture", PicturePtr{}, [](const ThumbNailCell& c) { return c.m_picture; },
+            [](ThumbNailCell& c, PicturePtr picture) {
+                // No stored picture keeps what the cell shows.
+                if (picture) {
+                    c.m_picture = std::move(picture);
+                    c.m_filePath.clear();
+                }
+            });
+        t.add<QString>(
+            "FileName", QString(), [](const ThumbNailCell& c) { return c.m_nameText; },
+            [](ThumbNailCell& c, QString text) { c.m_nameText = std::move(text); });
+        field("CellPadding", &CellProperties::CellPadding);
+        field("FileNameBackColor", &CellProperties::FileNameBackColor);
+        t.addWithDefault<FontValue>(
+            "FileNameFont", [](const ThumbNailCell&) { return ambientFont(); },
+            [](const ThumbNailCell& c) { return c.m_props.FileNameFont; },
+            [](ThumbNailCell& c, FontValue font) { c.m_props.FileNameFont = std::move(font); });
+        field("PictureBorder", &CellProperties::PictureBorder);
+        field("BackColor", &CellProperties::BackColor);
+        field("NoRename", &CellProperties::NoRename);
+        field("AutoCheckUncheck", &CellProperties::AutoCheckUncheck);
+        field("AutoVerbMenu", &CellProperties::AutoVerbMenu);
+        field("FileNameBox", &CellProperties::FileNameBox);
+        field("CheckBox", &CellProperties::CheckBox);
+        field("FocusColor", &CellProperties::FocusColor);
+        field("FocusBackColor", &CellProperties::FocusBackColor);
+        field("BorderStyleFileName", &CellProperties::BorderStyleFileName);
+        field("ExternalViewer", &CellProperties::ExternalViewer);
+        field("ExternalEditor", &CellProperties::ExternalEditor);
+        field("ExternalPrinter", &CellProperties::ExternalPrinter);
+        return t;
+    }();
+    return table;
+}
+
 void ThumbNailCell::ReadProperties(const PropertyBag& bag) {
-    const CellProperties d;
-    if (PicturePtr picture = bag.read<PicturePtr>(QStringLiteral("Picture"), PicturePtr{})) {
-        m_picture = std::move(picture);
-        m_filePath.clear();
-    }
-    m_nameText = bag.read<QString>(QStringLiteral("FileName"), QString());
-    CellProperties p;
-    p.CellPadding = bag.read<int>(QStringLiteral("CellPadding"), d.CellPadding);
-    p.FileNameBackColor = bag.read<COLORREF>(QStringLiteral("FileNameBackColor"), d.FileNameBackColor);
-    p.FileNameFont = bag.read<FontValue>(QStringLiteral("FileNameFont"), ambientFont());
-    p.PictureBorder = bag.read<int>(QStringLiteral("PictureBorder"), d.PictureBorder);
-    p.BackColor = bag.read<COLORREF>(QStringLiteral("BackColor"), d.BackColor);
-    p.NoRename = bag.read<bool>(QStringLiteral("NoRename"), d.NoRename);
-    p.AutoCheckUncheck = bag.read<bool>(QStringLiteral("AutoCheckUncheck"), d.AutoCheckUncheck);
-    p.AutoVerbMenu = bag.read<bool>(QStringLiteral("AutoVerbMenu"), d.AutoVerbMenu);
-    p.FileNameBox = bag.read<bool>(QStringLiteral("FileNameBox"), d.FileNameBox);
-    p.CheckBox = bag.read<bool>(QStringLiteral("CheckBox"), d.CheckBox);
-    p.FocusColor = bag.read<COLORREF>(QStringLiteral("FocusColor"), d.FocusColor);
-    p.FocusBackColor = bag.read<COLORREF>(QStringLiteral("FocusBackColor"), d.FocusBackColor);
-    p.BorderStyleFileName = bag.read<int>(QStringLiteral("BorderStyleFileName"), d.BorderStyleFileName);
-    p.ExternalViewer = bag.read<QString>(QStringLiteral("ExternalViewer"), d.ExternalViewer);
-    p.ExternalEditor = bag.read<QString>(QStringLiteral("ExternalEditor"), d.ExternalEditor);
-    p.ExternalPrinter = bag.read<QString>(QStringLiteral("ExternalPrinter"), d.ExternalPrinter);
-    m_props = p;
+    propertyTable().read(*this, bag);
     relayout();
     drawPicture();
     changed();
 }
 
 void ThumbNailCell::WriteProperties(PropertyBag& bag) const {
-    const CellProperties d;
-    const CellProperties& p = m_props;
-    bag.write(QStringLiteral("Picture"), m_picture, PicturePtr{});
-    bag.write(QStringLiteral("FileName"), m_nameText, QString());
-    bag.write(QStringLiteral("CellPadding"), p.CellPadding, d.CellPadding);
-    bag.write(QStringLiteral("FileNameBackColor"), p.FileNameBackColor, d.FileNameBackColor);
-    bag.write(QStringLiteral("FileNameFont"), p.FileNameFont, ambientFont());
-    bag.write(QStringLiteral("PictureBorder"), p.PictureBorder, d.PictureBorder);
-    bag.write(QStringLiteral("BackColor"), p.BackColor, d.BackColor);
-    bag.write(QStringLiteral("NoRename"), p.NoRename, d.NoRename);
-    bag.write(QStringLiteral("AutoCheckUncheck"), p.AutoCheckUncheck, d.AutoCheckUncheck);
-    bag.write(QStringLiteral("AutoVerbMenu"), p.AutoVerbMenu, d.AutoVerbMenu);
-    bag.write(QStringLiteral("FileNameBox"), p.FileNameBox, d.FileNameBox);
-    bag.write(QStringLiteral("CheckBox"), p.CheckBox, d.CheckBox);
-    bag.write(QStringLiteral("FocusColor"), p.FocusColor, d.FocusColor);
-    bag.write(QStringLiteral("FocusBackColor"), p.FocusBackColor, d.FocusBackColor);
-    bag.write(QStringLiteral("BorderStyleFileName"), p.BorderStyleFileName, d.BorderStyleFileName);
-    bag.write(QStringLiteral("ExternalViewer"), p.ExternalViewer, d.ExternalViewer);
-    bag.write(QStringLiteral("ExternalEditor"), p.ExternalEditor, d.ExternalEditor);
-    bag.write(QStringLiteral("ExternalPrinter"), p.ExternalPrinter, d.ExternalPrinter);
+    propertyTable().write(*this, bag);
 }
 
 void ThumbNailCell::copyPropertiesFrom(const ThumbNailCell& other) {

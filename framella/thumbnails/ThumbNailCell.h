@@ -15,6 +15,7 @@ class PropertyBag;
 class QPainter;
 class QWidget;
 class ThumbNailCell;
+template <typename Owner> class PropertyTable;
 
 /// The persisted state a cell shares with the list's template cell (all stored properties except
 /// the picture and the name box text). Member initialisers are the stored defaults.
@@ -48,6 +49,8 @@ public:
     virtual ~CellHost() = default;
     virtual void cellChanged(const ThumbNailCell& cell) = 0;
     virtual void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) = 0;
+    /// The check mark changed (by a click, the keyboard or the program).
+    virtual void cellCheckedChanged(const ThumbNailCell&) {}
 };
 
 /// What a finished click on a cell asks its host to do.
@@ -121,6 +124,8 @@ public:
     void InitProperties();
     void ReadProperties(const PropertyBag& bag);
     void WriteProperties(PropertyBag& bag) const;
+    /// The stored properties in store order: the picture, the name box text, then CellProperties.
+    static const PropertyTable<ThumbNailCell>& propertyTable();
     const CellProperties& properties() const { return m_props; }
     /// Takes over another cell's persisted state, as a new list cell does from the template.
     void copyPropertiesFrom(const ThumbNailCell& other);

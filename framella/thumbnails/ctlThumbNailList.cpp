@@ -3,10 +3,12 @@
 
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
-#include "common/PropertyBag.h"
+#include "common/PropertyTable.h"
 #include "framella/thumbnails/AutoVerbMenu.h"
+#include "framella/thumbnails/ThumbNailAccessible.h"
 #include "platform/picture/PictureLoader.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 using thumbnails::CellPart;
@@ -76,86 +80,6 @@ QStringList listPictureFiles(const QString& folder, const QString& filter) {
         return {};
     return dir.entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
-
-/// The list's own persisted values and those it forwards to the template cell, in store order.
-struct ListProperties {
-    COLORREF BackColor = 0x00C0C0FFu;
-    COLORREF BackColorList = 0x00C0E0FFu;
-    COLORREF BackColorThumbNail = 0x00C0FFFFu;
-    COLORREF BackColorFileName = 0x00C0FFC0u;
-    int BorderStyle = 1;
-    int BorderStylePicture = 1;
-    FontValue FontFileName; // the host's ambient font
-    bool NoRename = true;
-    int CellPadding = 5;
-    int CellPaddingThumbNail = 4;
-    int HeightThumbNail = 113;
-    int WidthThumbNail = 105;
-    bool AutoCheckUncheck = true;
-    bool AutoVerbMenu = false;
-    bool FileNameBox = true;
-    bool CheckBox = true;
-    COLORREF FocusColor = 0x00FF0000u;
-    COLORREF FocusBackColor = colours::systemColour(colours::kHighlight);
-    int BorderStyleFileName = 0;
-    QString ExternalViewer;
-    QString ExternalEditor;
-    QString ExternalPrinter;
-
-    void write(PropertyBag& bag) const {
-        const ListProperties d;
-        bag.write(QStringLiteral("BackColor"), BackColor, d.BackColor);
-        bag.write(QStringLiteral("BackColorList"), BackColorList, d.BackColorList);
-        bag.write(QStringLiteral("BackColorThumbNail"), BackColorThumbNail, d.BackColorThumbNail);
-        bag.write(QStringLiteral("BackColorFileName"), BackColorFileName, d.BackColorFileName);
-        bag.write(QStringLiteral("BorderStyle"), BorderStyle, d.BorderStyle);
-        bag.write(QStringLiteral("BorderStylePicture"), BorderStylePicture, d.BorderStylePicture);
-        bag.write(QStringLiteral("FontFileName"), FontFileName, d.FontFileName);
-        bag.write(QStringLiteral("NoRename"), NoRename, d.NoRename);
-        bag.write(QStringLiteral("CellPadding"), CellPadding, d.CellPadding);
-        bag.write(QStringLiteral("CellPaddingThumbNail"), CellPaddingThumbNail, d.CellPaddingThumbNail);
-        bag.write(QStringLiteral("HeightThumbNail"), HeightThumbNail, d.HeightThumbNail);
-        bag.write(QStringLiteral("WidthThumbNail"), WidthThumbNail, d.WidthThumbNail);
-        bag.write(QStringLiteral("AutoCheckUncheck"), AutoCheckUncheck, d.AutoCheckUncheck);
-        bag.write(QStringLiteral("AutoVerbMenu"), AutoVerbMenu, d.AutoVerbMenu);
-        bag.write(QStringLiteral("FileNameBox"), FileNameBox, d.FileNameBox);
-        bag.write(QStringLiteral("CheckBox"), CheckBox, d.CheckBox);
-        bag.write(QStringLiteral("FocusColor"), FocusColor, d.FocusColor);
-        bag.write(QStringLiteral("FocusBackColor"), FocusBackColor, d.FocusBackColor);
-        bag.write(QStringLiteral("BorderStyleFileName"), BorderStyleFileName, d.BorderStyleFileName);
-        bag.write(QStringLiteral("ExternalViewer"), ExternalViewer, d.ExternalViewer);
-        bag.write(QStringLiteral("ExternalEditor"), ExternalEditor, d.ExternalEditor);
-        bag.write(QStringLiteral("ExternalPrinter"), ExternalPrinter, d.ExternalPrinter);
-    }
-
-    static ListProperties read(const PropertyBag& bag) {
-        const ListProperties d;
-        ListProperties p;
-        p.BackColor = bag.read(QStringLiteral("BackColor"), d.BackColor);
-        p.BackColorList = bag.read(QStringLiteral("BackColorList"), d.BackColorList);
-        p.BackColorThumbNail = bag.read(QStringLiteral("BackColorThumbNail"), d.BackColorThumbNail);
-        p.BackColorFileName = bag.read(QStringLiteral("BackColorFileName"), d.BackColorFileName);
-        p.BorderStyle = bag.read(QStringLiteral("BorderStyle"), d.BorderStyle);
-        p.BorderStylePicture = bag.read(QStringLiteral("BorderStylePicture"), d.BorderStylePicture);
-        p.FontFileName = bag.read(QStringLiteral("FontFileName"), d.FontFileName);
-        p.NoRename = bag.read(QStringLiteral("NoRename"), d.NoRename);
-        p.CellPadding = bag.read(QStringLiteral("CellPadding"), d.CellPadding);
-        p.CellPaddingThumbNail = bag.read(QStringLiteral("CellPaddingThumbNail"), d.CellPaddingThumbNail);
-        p.HeightThumbNail = bag.read(QStringLiteral("HeightThumbNail"), d.HeightThumbNail);
-        p.WidthThumbNail = bag.read(QStringLiteral("WidthThumbNail"), d.WidthThumbNail);
-        p.AutoCheckUncheck = bag.read(QStringLiteral("AutoCheckUncheck"), d.AutoCheckUncheck);
-        p.AutoVerbMenu = bag.read(QStringLiteral("AutoVerbMenu"), d.AutoVerbMenu);
-        p.FileNameBox = bag.read(QStringLiteral("FileNameBox"), d.FileNameBox);
-        p.CheckBox = bag.read(QStringLiteral("CheckBox"), d.CheckBox);
-        p.FocusColor = bag.read(QStringLiteral("FocusColor"), d.FocusColor);
-        p.FocusBackColor = bag.read(QStringLiteral("FocusBackColor"), d.FocusBackColor);
-        p.BorderStyleFileName = bag.read(QStringLiteral("BorderStyleFileName"), d.BorderStyleFileName);
-        p.ExternalViewer = bag.read(QStringLiteral("ExternalViewer"), d.ExternalViewer);
-        p.ExternalEditor = bag.read(QStringLiteral("ExternalEditor"), d.ExternalEditor);
-        p.ExternalPrinter = bag.read(QStringLiteral("ExternalPrinter"), d.ExternalPrinter);
-        return p;
-    }
-};
 
 } // namespace
 
@@ -276,6 +200,7 @@ ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporte
     connect(m_vsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(m_surface.left(), -value); });
     connect(m_hsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(-value, m_surface.top()); });
     m_menu = createAutoVerbMenu(this);
+    thumbnails::accessibility::install();
     setFocusProxy(m_viewport);
     placeParts();
 }
@@ -455,6 +380,8 @@ void ctlThumbNailList::RemoveItem(int Index) {
     m_cells[static_cast<std::size_t>(Index)].reset();
     while (m_cells.size() > 1 && !m_cells.back())
         m_cells.pop_back();
+    m_gaps = static_cast<int>(std::count(m_cells.begin() + 1, m_cells.end(), nullptr));
+    thumbnails::accessibility::notifyReset(m_viewport);
     if (m_selected == Index)
         m_selected = 0;
     if (m_current == Index)
@@ -472,18 +399,50 @@ void ctlThumbNailList::Clear() {
     if (m_cells.size() <= 1)
         return;
     m_cells.resize(1);
+    m_gaps = 0;
     m_selected = 0;
     m_current = 0;
     m_menuIndex = 0;
     m_pressedIndex = -1;
     m_firstUnplaced = 1;
     m_viewport->update();
+    thumbnails::accessibility::notifyReset(m_viewport);
 }
 
 ThumbNailCell* ctlThumbNailList::Item(int Index) const {
     if (Index < 0 || static_cast<std::size_t>(Index) >= m_cells.size() || !m_cells[static_cast<std::size_t>(Index)])
         throwSubscriptOutOfRange();
     return m_cells[static_cast<std::size_t>(Index)].get();
+}
+
+ThumbNailCell* ctlThumbNailList::itemOrNull(int index) const {
+    if (index < 1 || static_cast<std::size_t>(index) >= m_cells.size())
+        return nullptr;
+    return m_cells[static_cast<std::size_t>(index)].get();
+}
+
+void ctlThumbNailList::toggleItemCheck(int index) {
+    if (ThumbNailCell* cell = itemOrNull(index))
+        cell->toggleCheckBox();
+}
+
+void ctlThumbNailList::openItem(int index) {
+    if (!itemOrNull(index))
+        return;
+    setCurrent(index);
+    Q_EMIT ItemDblClick(index);
+}
+
+void ctlThumbNailList::showItemMenu(int index) {
+    ThumbNailCell* cell = itemOrNull(index);
+    if (!cell)
+        return;
+    if (cell->AutoVerbMenu()) {
+        m_menuIndex = index;
+        m_menu->popup(m_viewport->mapToGlobal(itemRect(index).center()));
+    } else {
+        Q_EMIT ItemRightClick(index);
+    }
 }
 
 int ctlThumbNailList::ItemCount() const {
@@ -678,6 +637,11 @@ void ctlThumbNailList::cellChanged(const ThumbNailCell& cell) {
 
 void ctlThumbNailList::cellPropertyChanged(const ThumbNailCell&, const QString&) {}
 
+void ctlThumbNailList::cellCheckedChanged(const ThumbNailCell& cell) {
+    if (QAccessible::isActive())
+        thumbnails::accessibility::notifyStateChanged(*this, m_viewport, IndexOf(&cell));
+}
+
 void ctlThumbNailList::setCurrent(int index) {
     if (m_current > 0 && m_current <= ItemCount() && m_cells[static_cast<std::size_t>(m_current)])
         m_viewport->update(itemRect(m_current));
@@ -685,6 +649,7 @@ void ctlThumbNailList::setCurrent(int index) {
     if (index > 0) {
         m_selected = index;
         m_viewport->update(itemRect(index));
+        thumbnails::accessibility::notifyFocus(*this, m_viewport, index);
     }
 }
 
@@ -831,6 +796,23 @@ void ctlThumbNailList::viewportKey(QKeyEvent* event) {
     case Qt::Key_End:
         move = GridMove::End;
         break;
+    case Qt::Key_Space:
+        toggleItemCheck(m_current);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        openItem(m_current);
+        return;
+    case Qt::Key_Menu:
+        showItemMenu(m_current);
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier) {
+            showItemMenu(m_current);
+            return;
+        }
+        event->ignore();
+        return;
     default:
         event->ignore();
         return;
@@ -1074,78 +1056,84 @@ void ctlThumbNailList::InitProperties() {
     m_cellPadding = 5;
 }
 
+const PropertyTable<ctlThumbNailList>& ctlThumbNailList::propertyTable() {
+    using L = ctlThumbNailList;
+    static const PropertyTable<L> table = [] {
+        PropertyTable<L> t;
+        // The list's own values go to their fields without redrawing (reading redraws once at the
+        // end); the cell values are applied to the template cell, where they are held.
+        auto own = [&t](const char* name, auto member, auto defaultValue) {
+            using T = decltype(defaultValue);
+            t.template add<T>(
+                name, defaultValue, [member](const L& l) { return l.*member; },
+                [member](L& l, T value) { l.*member = value; });
+        };
+        auto cell = [&t](const char* name, auto defaultValue, auto get, auto set) {
+            using T = decltype(defaultValue);
+            t.template add<T>(
+                name, defaultValue, [get](const L& l) { return std::invoke(get, *l.m_cells[0]); },
+                [set](L& l, T value) { std::invoke(set, *l.m_cells[0], value); });
+        };
+        own("BackColor", &L::m_backColor, COLORREF{0x00C0C0FFu});
+        own("BackColorList", &L::m_backColorList, COLORREF{0x00C0E0FFu});
+        cell("BackColorThumbNail", COLORREF{0x00C0FFFFu}, &ThumbNailCell::BackColor, &ThumbNailCell::SetBackColor);
+        cell("BackColorFileName", COLORREF{0x00C0FFC0u}, &ThumbNailCell::FileNameBackColor,
+             &ThumbNailCell::SetFileNameBackColor);
+        t.add<int>(
+            "BorderStyle", 1, [](const L& l) { return l.m_borderStyle; },
+            [](L& l, int value) { l.m_borderStyle = static_cast<std::int16_t>(value); });
+        cell("BorderStylePicture", 1, &ThumbNailCell::PictureBorder, &ThumbNailCell::SetPictureBorder);
+        cell("FontFileName", FontValue{}, &ThumbNailCell::FileNameFont, &ThumbNailCell::SetFileNameFont);
+        cell("NoRename", true, &ThumbNailCell::NoRename, &ThumbNailCell::SetNoRename);
+        own("CellPadding", &L::m_cellPadding, 5);
+        cell("CellPaddingThumbNail", 4, &ThumbNailCell::CellPadding, &ThumbNailCell::SetCellPadding);
+        cell("HeightThumbNail", 113, &ThumbNailCell::Height,
+             [](ThumbNailCell& c, int value) { c.setSize(c.Width(), value); });
+        cell("WidthThumbNail", 105, &ThumbNailCell::Width,
+             [](ThumbNailCell& c, int value) { c.setSize(value, c.Height()); });
+        cell("AutoCheckUncheck", true, &ThumbNailCell::AutoCheckUncheck, &ThumbNailCell::SetAutoCheckUncheck);
+        cell("AutoVerbMenu", false, &ThumbNailCell::AutoVerbMenu, &ThumbNailCell::SetAutoVerbMenu);
+        cell("FileNameBox", true, &ThumbNailCell::FileNameBox, &ThumbNailCell::SetFileNameBox);
+        cell("CheckBox", true, &ThumbNailCell::CheckBox, &ThumbNailCell::SetCheckBox);
+        cell("FocusColor", COLORREF{0x00FF0000u}, &ThumbNailCell::FocusColor, &ThumbNailCell::SetFocusColor);
+        cell("FocusBackColor", colours::systemColour(colours::kHighlight), &ThumbNailCell::FocusBackColor,
+             &ThumbNailCell::SetFocusBackColor);
+        cell("BorderStyleFileName", 0, &ThumbNailCell::BorderStyleFileName, &ThumbNailCell::SetBorderStyleFileName);
+        cell("ExternalViewer", QString(), &ThumbNailCell::ExternalViewer, &ThumbNailCell::SetExternalViewer);
+        cell("ExternalEditor", QString(), &ThumbNailCell::ExternalEditor, &ThumbNailCell::SetExternalEditor);
+        cell("ExternalPrinter", QString(), &ThumbNailCell::ExternalPrinter, &ThumbNailCell::SetExternalPrinter);
+        return t;
+    }();
+    return table;
+}
+
 void ctlThumbNailList::ReadProperties(const PropertyBag& bag) {
-    const ListProperties p = ListProperties::read(bag);
-    ThumbNailCell& t = *m_cells[0];
-    m_backColor = p.BackColor; // the viewport only: reading applies each value where it is held
-    m_backColorList = p.BackColorList;
-    t.SetBackColor(p.BackColorThumbNail);
-    t.SetFileNameBackColor(p.BackColorFileName);
-    m_borderStyle = static_cast<std::int16_t>(p.BorderStyle);
-    t.SetPictureBorder(p.BorderStylePicture);
-    t.SetFileNameFont(p.FontFileName);
-    t.SetNoRename(p.NoRename);
-    m_cellPadding = p.CellPadding;
-    t.SetCellPadding(p.CellPaddingThumbNail);
-    t.setSize(p.WidthThumbNail, p.HeightThumbNail);
-    t.SetAutoCheckUncheck(p.AutoCheckUncheck);
-    t.SetAutoVerbMenu(p.AutoVerbMenu);
-    t.SetFileNameBox(p.FileNameBox);
-    t.SetCheckBox(p.CheckBox);
-    t.SetFocusColor(p.FocusColor);
-    t.SetFocusBackColor(p.FocusBackColor);
-    t.SetBorderStyleFileName(p.BorderStyleFileName);
-    t.SetExternalViewer(p.ExternalViewer);
-    t.SetExternalEditor(p.ExternalEditor);
-    t.SetExternalPrinter(p.ExternalPrinter);
+    propertyTable().read(*this, bag);
     UpdateScrollBars();
     m_viewport->update();
 }
 
 void ctlThumbNailList::WriteProperties(PropertyBag& bag) const {
-    const ThumbNailCell& t = *m_cells[0];
-    ListProperties p;
-    p.BackColor = m_backColor;
-    p.BackColorList = m_backColorList;
-    p.BackColorThumbNail = t.BackColor();
-    p.BackColorFileName = t.FileNameBackColor();
-    p.BorderStyle = m_borderStyle;
-    p.BorderStylePicture = t.PictureBorder();
-    p.FontFileName = t.FileNameFont();
-    p.NoRename = t.NoRename();
-    p.CellPadding = m_cellPadding;
-    p.CellPaddingThumbNail = t.CellPadding();
-    p.HeightThumbNail = t.Height();
-    p.WidthThumbNail = t.Width();
-    p.AutoCheckUncheck = t.AutoCheckUncheck();
-    p.AutoVerbMenu = t.AutoVerbMenu();
-    p.FileNameBox = t.FileNameBox();
-    p.CheckBox = t.CheckBox();
-    p.FocusColor = t.FocusColor();
-    p.FocusBackColor = t.FocusBackColor();
-    p.BorderStyleFileName = t.BorderStyleFileName();
-    p.ExternalViewer = t.ExternalViewer();
-    p.ExternalEditor = t.ExternalEditor();
-    p.ExternalPrinter = t.ExternalPrinter();
-    p.write(bag);
+    propertyTable().write(*this, bag);
 }
 
 PropertyBag ctlThumbNailList::BrowserProperties() {
-    ListProperties p;
+    // The main window's list, as its form keeps it; the other values are the defaults.
     const COLORREF white = colours::rgb(255, 255, 255);
-    p.BackColor = white;
-    p.BackColorList = white;
-    p.BackColorThumbNail = white;
-    p.BackColorFileName = 0x00FFC0C0u;
-    p.BorderStyle = 0;
-    p.BorderStylePicture = 0;
-    p.FontFileName = FontValue{QStringLiteral("Verdana"), 8.25};
-    p.HeightThumbNail = 113;
-    p.WidthThumbNail = 105;
-    p.AutoVerbMenu = true;
-    p.BorderStyleFileName = 1;
+    const std::pair<const char*, QVariant> values[] = {
+        {"BackColor", QVariant::fromValue(white)},
+        {"BackColorList", QVariant::fromValue(white)},
+        {"BackColorThumbNail", QVariant::fromValue(white)},
+        {"BackColorFileName", QVariant::fromValue(COLORREF{0x00FFC0C0u})},
+        {"BorderStyle", 0},
+        {"BorderStylePicture", 0},
+        {"FontFileName", QVariant::fromValue(FontValue{QStringLiteral("Verdana"), 8.25})},
+        {"AutoVerbMenu", true},
+        {"BorderStyleFileName", 1},
+    };
     PropertyBag bag;
-    p.write(bag);
+    for (const auto& [name, value] : values)
+        bag.writeVariant(QString::fromLatin1(name), value, QVariant());
     return bag;
 }
 

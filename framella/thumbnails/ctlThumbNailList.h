@@ -46,6 +46,18 @@ public:
     int ItemCount() const;
     /// The index of a cell of this list, or -1.
     int IndexOf(const ThumbNailCell* cell) const;
+    /// The cell with that index, or null for the template's index 0, a removed or a missing one.
+    ThumbNailCell* itemOrNull(int index) const;
+    /// How many cells there are (removed ones leave gaps in the indexes).
+    int existingItemCount() const { return ItemCount() - m_gaps; }
+    /// The cell that has the keyboard focus frame (0: none).
+    int currentIndex() const { return m_current; }
+
+    /// What the keyboard and assistive tools do to a cell: toggle its check mark (Space), open it as
+    /// a double click does (Enter), show its menu as a right click does (the Menu key, Shift+F10).
+    void toggleItemCheck(int index);
+    void openItem(int index);
+    void showItemMenu(int index);
 
     int Columns() const { return m_columns; }
     int Rows() const { return m_rows; }
@@ -120,6 +132,8 @@ public:
     void WriteProperties(PropertyBag& bag) const;
     /// The property values the main window keeps for its list (white, 0xFFC0C0 name boxes, ...).
     static PropertyBag BrowserProperties();
+    /// The stored properties in store order: the list's own and those held by the template cell.
+    static const PropertyTable<ctlThumbNailList>& propertyTable();
 
     /// The cell context menu (its commands are connected by whoever provides them) and the cell it
     /// was last opened for.
@@ -152,6 +166,7 @@ private:
 
     void cellChanged(const ThumbNailCell& cell) override;
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
+    void cellCheckedChanged(const ThumbNailCell& cell) override;
     void propertyChanged(const char* name);
     void placeParts();
     void applyColours();
@@ -177,6 +192,7 @@ private:
     PictureLoader& m_loader;
     ErrorReporter& m_reporter;
     std::vector<std::unique_ptr<ThumbNailCell>> m_cells; // [0] is the template
+    int m_gaps = 0;                                      // removed cells below ItemCount()
     int m_firstUnplaced = 1;                             // cells from this index on stand at the template's place
     int m_current = 0;
     int m_selected = 0;

@@ -71,14 +71,9 @@ sleep 1 # the folder tree reads the home folder's branches in the background
 # The tree starts on the home folder: open it and move to its only visible folder, Photos.
 expected="$photos - Zarvo Framella 11 Professional"
 xdotool key Right
-sleep 1
+sleep 3 # the branch is read in the background
 xdotool key Down
-# Should the folder's branch still have been loading, find Photos by typing its name.
-for attempt in 1 2 3; do
-    wait_caption "$expected" && break
-    xdotool type --delay 100 Photos
-done
-[ "$(xdotool getwindowname "$wid")" = "$expected" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+wait_caption "$expected" || fail "caption is '$(xdotool getwindowname "$wid")' after Right, Down"
 sleep 1 # let the grid paint
 import -window "$wid" "$out/framella_browse.png"
 

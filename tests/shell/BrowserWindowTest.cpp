@@ -7,10 +7,12 @@
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
-#include "platform/picture/FakePictureLoader.h"
 #include "platform/profile/ProfileStore.h"
+#include "tests/support/FakePictureLoader.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -408,4 +410,23 @@ TEST(ProgressBarTest, FillsInProportionBehindItsTexts) {
     };
     EXPECT_GT(countStatusPixels(300, 400), 10);
     EXPECT_EQ(countStatusPixels(0, 298), 0);
+}
+
+TEST(ProgressBarTest, ScreenReadersReadItAsAProgressBarWithItsValueAndTexts) {
+    ctlQEXHProgress bar;
+    bar.resize(400, 25);
+    bar.SetMax(40);
+    bar.SetValue(10);
+    bar.SetTitle("Searching in /x");
+    bar.SetStatus("25 %");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&bar);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(a->text(QAccessible::Name), "Searching in /x");
+    EXPECT_EQ(a->text(QAccessible::Description), "25 %");
+    ASSERT_NE(a->valueInterface(), nullptr);
+    EXPECT_EQ(a->valueInterface()->currentValue().toDouble(), 10.0);
+    EXPECT_EQ(a->valueInterface()->maximumValue().toDouble(), 40.0);
+    bar.SetValue(30);
+    EXPECT_EQ(a->valueInterface()->currentValue().toDouble(), 30.0) << "the value follows the loading";
 }

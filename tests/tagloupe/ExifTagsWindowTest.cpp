@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/dialogs/FakeDialogService.h"
-#include "platform/dialogs/ScreenService.h"
 #include "tagloupe/ExifListing.h"
 #include "tagloupe/ExifTagsLayout.h"
 #include "tagloupe/cPaneSplitter.h"
 #include "tagloupe/frmExifTags.h"
 #include "tagloupe/metadata/PictureMetadata.h"
+#include "tests/support/FakeDialogService.h"
+#include "tests/support/FakeScreenService.h"
 #include "tests/tagloupe/ExifFixtures.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,21 @@ TEST_F(ExifTagsWindowTest, OpenListsTheItemsAndStretchesThePictureOverThePane) {
          {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1), QPoint(image.width() / 2, image.height() / 2)})
         EXPECT_TRUE(near(image.pixelColor(p), Qt::red)) << p.x() << "," << p.y();
     EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // A screen reader finds the picture as a graphic and each listing line as a list item.
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(window->picImage);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->role(), QAccessible::Graphic);
+    EXPECT_EQ(pane->text(QAccessible::Name), "Picture");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window->lstEXIFTags);
+    ASSERT_NE(list, nullptr);
+    QStringList announced;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        if (item && item->role() == QAccessible::ListItem)
+            announced << item->text(QAccessible::Name);
+    }
+    EXPECT_EQ(announced, listLines());
 }
 
 TEST_F(ExifTagsWindowTest, ASecondFileReplacesTheFirstAndCancelKeepsIt) {

@@ -3,9 +3,10 @@
 #include "common/AppError.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
-#include "platform/picture/FakePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/support/FakePictureLoader.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -327,4 +328,74 @@ TEST(ListLifetimeTest, DestroyedWhileANameIsEdited) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->itemRect(1).topLeft() + QPoint(60, 98));
     ASSERT_NE(list->viewport()->findChild<QLineEdit*>(), nullptr);
     list.reset(); // the editor loses the focus while the list goes
+}
+
+TEST_F(ListTest, KeyboardChecksOpensAndShowsTheMenuOfTheFocusedCell) {
+    addCells(4);
+    list.viewport()->setFocus();
+    QSignalSpy dbl(&list, &ctlThumbNailList::ItemDblClick);
+    QTest::keyClick(list.viewport(), Qt::Key_Right); // the first move focuses cell 1
+    QTest::keyClick(list.viewport(), Qt::Key_Right);
+    ASSERT_EQ(list.currentIndex(), 2);
+    QTest::keyClick(list.viewport(), Qt::Key_Space);
+    EXPECT_EQ(list.Item(2)->Checked(), 1);
+    QTest::keyClick(list.viewport(), Qt::Key_Space);
+    EXPECT_EQ(list.Item(2)->Checked(), 0);
+    QTest::keyClick(list.viewport(), Qt::Key_Return);
+    ASSERT_EQ(dbl.size(), 1);
+    EXPECT_EQ(dbl[0][0].toInt(), 2);
+
+    // The main window's cells show their own menu: Shift+F10 and the Menu key open it on the cell.
+    QTest::keyClick(list.viewport(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(list.autoVerbMenu()->isVisible());
+    EXPECT_EQ(list.menuCell(), list.Item(2));
+    list.autoVerbMenu()->hide();
+    list.Item(2)->SetAutoVerbMenu(false); // a cell without its own menu reports a right click
+    QSignalSpy right(&list, &ctlThumbNailList::ItemRightClick);
+    QTest::keyClick(list.viewport(), Qt::Key_Menu);
+    ASSERT_EQ(right.size(), 1);
+    EXPECT_EQ(right[0][0].toInt(), 2);
+}
+
+TEST_F(ListTest, ScreenReadersFindEachCellWithItsNameStatesAndActions) {
+    addCells(5);
+    list.RemoveItem(3); // a gap in the indexes is no gap among the children
+    list.Item(4)->SetChecked(1);
+    list.Item(5)->SetChecked(2);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(list.viewport());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->role(), QAccessible::List);
+    ASSERT_EQ(grid->childCount(), 4);
+    QStringList names;
+    for (int i = 0; i < grid->childCount(); ++i)
+        names << grid->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, QStringList({"1.jpg", "2.jpg", "4.jpg", "5.jpg"}));
+
+    QAccessibleInterface* fourth = grid->child(2);
+    EXPECT_EQ(fourth->role(), QAccessible::ListItem);
+    EXPECT_TRUE(fourth->state().checkable);
+    EXPECT_TRUE(fourth->state().checked);
+    EXPECT_TRUE(grid->child(3)->state().checkStateMixed);
+    EXPECT_FALSE(grid->child(0)->state().checked);
+    EXPECT_EQ(grid->indexOfChild(fourth), 2);
+    EXPECT_EQ(fourth->parent(), grid);
+    EXPECT_EQ(grid->child(2), fourth) << "a cell keeps one interface";
+
+    // Its actions do what the keyboard does.
+    ASSERT_NE(fourth->actionInterface(), nullptr);
+    fourth->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(list.Item(4)->Checked(), 0);
+    EXPECT_FALSE(fourth->state().checked);
+    QSignalSpy dbl(&list, &ctlThumbNailList::ItemDblClick);
+    fourth->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(dbl.size(), 1);
+    EXPECT_EQ(dbl[0][0].toInt(), 4);
+    EXPECT_TRUE(fourth->state().selected);
+
+    // A new folder replaces the cells: the old interfaces go invalid, the new cells are found.
+    list.Clear();
+    EXPECT_EQ(grid->childCount(), 0);
+    addCells(2);
+    EXPECT_EQ(grid->childCount(), 2);
+    EXPECT_EQ(grid->child(1)->text(QAccessible::Name), "2.jpg");
 }
