@@ -11,6 +11,7 @@ FRAMELLA_PACKAGES=(
     xvfb xauth xdotool x11-utils imagemagick python3-xlib netpbm libvips-tools
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
+    desktop-file-utils appstream dpkg-dev
 )
 
 as_root() {

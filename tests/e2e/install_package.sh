@@ -23,9 +23,13 @@ work=$(mktemp -d -p /tmp framella-install.XXXXXX)
 chmod 755 "$work"
 prefix="$work/prefix"
 app=""
+# Installing rewrites the build folder's list of installed files; a person's own list is kept.
+manifest="$build/install_manifest.txt"
+[ -f "$manifest" ] && cp "$manifest" "$work/install_manifest.txt"
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    if [ -f "$work/install_manifest.txt" ]; then cp "$work/install_manifest.txt" "$manifest"; else rm -f "$manifest"; fi
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -126,6 +130,10 @@ stop() {
 }
 
 ini="$home/.config/framella/framella.INI"
+# ini_has LINE: the INI file holds the line (its lines end in CR LF).
+ini_has() {
+    tr -d '\r' <"$ini" | grep -qx "$1"
+}
 start framella
 # The desktop matches windows to entries by their class.
 xprop -id "$wid" WM_CLASS | grep -q '"framella"' || fail "framella's window class: $(xprop -id "$wid" WM_CLASS)"
@@ -134,18 +142,18 @@ import -window "$wid" "$out/framella_installed.png"
 stop framella
 [ -e "$prefix/bin/framella.INI" ] && fail "an INI file appeared in the read-only program folder"
 [ -f "$ini" ] || fail "no $ini after the window closed; home holds: $(cd "$home" && find . | tr '\n' ' ')"
-grep -qx 'Left=192' "$ini" || fail "vertical splitter not stored at 192: $(cat "$ini")"
-grep -qx 'Top=200' "$ini" || fail "horizontal splitter not stored at 200: $(cat "$ini")"
+ini_has 'Left=192' || fail "vertical splitter not stored at 192: $(cat "$ini")"
+ini_has 'Top=200' || fail "horizontal splitter not stored at 200: $(cat "$ini")"
 [ "$(stat -c %u "$ini")" = "$(stat -c %u "$home")" ] || fail "$ini is not owned by the user"
 
 # The next start reads the positions from there: moved ones come back and are stored back unchanged.
-"${as_user[@]}" sed -i -e 's/^Left=.*/Left=240/' -e 's/^Top=.*/Top=180/' "$ini"
+"${as_user[@]}" sed -i -e 's/^Left=[0-9]*/Left=240/' -e 's/^Top=[0-9]*/Top=180/' "$ini"
 start framella
 sleep 1
 import -window "$wid" "$out/framella_installed_restart.png"
 stop framella
-grep -qx 'Left=240' "$ini" || fail "vertical splitter not read back from $ini: $(cat "$ini")"
-grep -qx 'Top=180' "$ini" || fail "horizontal splitter not read back from $ini: $(cat "$ini")"
+ini_has 'Left=240' || fail "vertical splitter not read back from $ini: $(cat "$ini")"
+ini_has 'Top=180' || fail "horizontal splitter not read back from $ini: $(cat "$ini")"
 [ -e "$prefix/bin/framella.INI" ] && fail "an INI file appeared in the read-only program folder"
 
 start tagloupe
@@ -169,15 +177,33 @@ depends=$(sed -n 's/^ Depends: //p' "$work/info")
 has_dependency() {
     tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$1"
 }
-# Every library the programs link comes from a package the .deb depends on.
+# Every library the programs link comes from a package the .deb depends on. Each library is looked
+# up in dpkg's lists by its names with and without links followed and with and without the /usr of
+# merged folders; one dpkg-query call answers all of them.
+/sbin/ldconfig -p >"$work/libraries"
+declare -A names_of owner
 for a in "${apps[@]}"; do
     for lib in $(objdump -p "$prefix/bin/$a" | awk '$1 == "NEEDED" { print $2 }'); do
-        path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64/ { print $NF; exit }')
-        [ -n "$path" ] || path=$(/sbin/ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
-        pkg=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)
-        [ -n "$pkg" ] || fail "$a links $lib, which no installed package holds"
-        has_dependency "$pkg" || fail "$a links $lib from $pkg, which the package does not depend on: $depends"
+        path=$(awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }' "$work/libraries")
+        [ -n "$path" ] || fail "$a links $lib, which the library cache does not know"
+        real=$(readlink -f "$path")
+        names_of[$lib]="$path $real ${real#/usr} /usr$path"
     done
+done
+# shellcheck disable=SC2086 # the lists of names split on blanks
+dpkg-query -S ${names_of[*]} 2>/dev/null >"$work/owners" || true
+while IFS= read -r line; do
+    owner[${line##*: }]=$(sed 's/[:,].*//' <<<"$line")
+done <"$work/owners"
+for lib in "${!names_of[@]}"; do
+    pkg=""
+    for name in ${names_of[$lib]}; do
+        pkg=${owner[$name]:-}
+        [ -n "$pkg" ] && break
+    done
+    [ -n "$pkg" ] || fail "$lib is linked but no installed package holds it"
+    has_dependency "$pkg" || fail "the programs link $lib from $pkg, which the package does not depend on: $depends"
+    echo "$lib: $pkg"
 done
 # What the programs use without linking it.
 for pkg in fonts-liberation2 fonts-dejavu-core adwaita-icon-theme qt6-image-formats-plugins; do
