@@ -93,17 +93,19 @@ close_window() {
 }
 
 # wait_exit PID WID [TIMEOUT_S]: waits for a program to end after its window WID was asked to close.
-# Under heavy load on Xvfb a close request has been seen to go missing before it reached the program
-# (the program went on handling other events and never saw it); as a person would click the close
-# box again, the request is repeated every five seconds.
+# A program still running 15 s after the request is asked once more, as a person would click the
+# close box again; that is logged and fails (status 1) even when the program then ends, since a
+# close request that goes unanswered is a fault.
 wait_exit() {
-    local pid=$1 wid=$2 timeout=${3:-30} i
+    local pid=$1 wid=$2 timeout=${3:-30} i repeated=0
     for i in $(seq 1 $((timeout * 10))); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        if [ $((i % 50)) = 0 ]; then
+        kill -0 "$pid" 2>/dev/null || return $repeated
+        if [ "$i" = 150 ]; then
+            echo "wait_exit: window $wid still open 15 s after the close request; asking again" >&2
+            repeated=1
             close_window "$wid" >/dev/null 2>&1 || true
         fi
         sleep 0.1
     done
-    ! kill -0 "$pid" 2>/dev/null
+    return 1
 }
