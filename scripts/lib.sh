@@ -44,30 +44,32 @@ configure_and_build() {
     cmake --build --preset "$preset" -j "$(nproc)"
 }
 
-# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID.
+# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID. The server picks
+# the display number itself (-displayfd), so tests starting at the same moment never share one.
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
         chmod 700 "$XDG_RUNTIME_DIR"
         export XDG_RUNTIME_DIR
     fi
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-        XVFB_PID=$!
-        local i
-        for i in $(seq 1 50); do
-            if [ -e "/tmp/.X11-unix/X$n" ]; then
-                # Programs started from here show real windows on this server, even when the
-                # caller (ctest, test.sh) runs everything else offscreen.
-                export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
-                return 0
-            fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
+    local numberfile i n
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    # The number arrives, followed by a line break, once the server accepts connections.
+    for i in $(seq 1 300); do
+        n=$(sed -n '1{/^[0-9][0-9]*$/p}' "$numberfile")
+        if [ -n "$n" ] && [ "$(wc -l <"$numberfile")" -ge 1 ]; then
+            rm -f "$numberfile"
+            # Programs started from here show real windows on this server, even when the caller
+            # (ctest, test.sh) runs everything else offscreen.
+            export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$numberfile"
     echo "could not start Xvfb" >&2
     return 1
 }
