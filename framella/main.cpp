@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
     picture::tuneAllocatorForLargeImages();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("framella"));
+    // Wayland desktops tie the windows to the installed menu entry by this id (X11 ones by the
+    // window class, the application name).
+    QApplication::setDesktopFileName(QStringLiteral("io.github.zarvo.framella"));
     modImageBrowser program;
     program.Main();
     return QApplication::exec();

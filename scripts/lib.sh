@@ -12,6 +12,7 @@ FRAMELLA_PACKAGES=(
     dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
+    desktop-file-utils appstream dpkg-dev
 )
 
 as_root() {
@@ -44,8 +45,8 @@ configure_and_build() {
     cmake --build --preset "$preset" -j "$(nproc)"
 }
 
-# start_xvfb: starts an X server on a display it picks itself (-displayfd, so two runs never race
-# for the same number), exports DISPLAY and XVFB_PID once the server accepts connections.
+# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID. The server picks
+# the display number itself (-displayfd), so tests starting at the same moment never share one.
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
@@ -56,9 +57,9 @@ start_xvfb() {
     numberfile=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for i in $(seq 1 100); do
-        n=$(tr -dc '0-9' <"$numberfile")
-        # The number is complete once its line ends.
+    # The number arrives, followed by a line break, once the server accepts connections.
+    for i in $(seq 1 300); do
+        n=$(sed -n '1{/^[0-9][0-9]*$/p}' "$numberfile")
         if [ -n "$n" ] && [ "$(wc -l <"$numberfile")" -ge 1 ]; then
             rm -f "$numberfile"
             # Programs started from here show real windows on this server, even when the caller

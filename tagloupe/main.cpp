@@ -12,6 +12,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tagloupe"));
+    // Wayland desktops tie the windows to the installed menu entry by this id (X11 ones by the
+    // window class, the application name).
+    QApplication::setDesktopFileName(QStringLiteral("io.github.zarvo.tagloupe"));
     // Damaged pictures are reported in the window; the image readers' own warnings stay quiet.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
 
