@@ -203,6 +203,8 @@ void QtDialogService::showMessage(QWidget* owner, const QString& text, MessageIc
         qtIcon = QMessageBox::Warning;
     else if (icon == MessageIcon::Critical)
         qtIcon = QMessageBox::Critical;
+    else if (icon == MessageIcon::None)
+        qtIcon = QMessageBox::NoIcon;
     QMessageBox box(qtIcon, title, text, QMessageBox::Ok, owner);
     box.exec();
 }

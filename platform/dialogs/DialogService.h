@@ -130,7 +130,7 @@ struct PageSetupOutcome {
     PageMargins margins;
 };
 
-enum class MessageIcon { Information, Exclamation, Critical };
+enum class MessageIcon { Information, Exclamation, Critical, None };
 
 /// The standard dialogs of the desktop: files, colours, fonts, printing, page setup and plain
 /// message boxes. Created in `main` and passed to the windows that need it; GUI thread only.
