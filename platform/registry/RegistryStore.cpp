@@ -3,6 +3,7 @@
 
 #include "platform/registry/RegistryFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -61,7 +62,12 @@ std::optional<RegistryValue> FileRegistry::machineValue(Root root, const QString
     if (root != Root::LocalMachine || keyIdentity(root, keyPath) != keyIdentity(root, kSystemInfoKey) ||
         valueName.compare(kSystemInfoValue, Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    const QStringList folders = m_searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    // Only absolute folders: a relative entry would let the current folder choose the program.
+    QStringList folders;
+    for (const QString& folder : m_searchPath.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders << folder;
+    }
     if (folders.isEmpty())
         return std::nullopt;
     for (const QString& name : systemInfoProgramNames()) {

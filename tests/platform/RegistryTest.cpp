@@ -2,6 +2,7 @@
 #include "platform/registry/RegistryFile.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -152,6 +153,17 @@ TEST(FileRegistry, UserFileFirstThenSystemThenTheMachine) {
     EXPECT_EQ(machine.value(Root::CurrentUser, key, "PATH"), std::nullopt);
     EXPECT_EQ(registry::FileRegistry({user}, searchPath).value(Root::LocalMachine, key, "PATH"), text("/user/sysinfo"))
         << "a file naming the program wins over the machine";
+
+    {
+        // A relative folder on the search path is never searched.
+        QTemporaryDir cwd;
+        makeProgram(cwd, "hardinfo");
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(cwd.path());
+        registry::FileRegistry relative({}, ".:bin");
+        EXPECT_EQ(relative.value(Root::LocalMachine, key, "PATH"), std::nullopt);
+        QDir::setCurrent(previous);
+    }
 
     registry::FileRegistry nothing({}, bin1.path() + "/empty-folder");
     EXPECT_FALSE(nothing.keyExists(Root::LocalMachine, key));

@@ -191,6 +191,23 @@ TEST_F(AboutTest, RealProgramsStartFromTheRegistryFile) {
     EXPECT_FALSE(QFile::exists(program + ".ran"));
 }
 
+TEST_F(AboutTest, WithoutFilesTheMachinesOwnProgramStarts) {
+    QTemporaryDir bin, empty;
+    const QString hardinfo = makeMarkerProgram(bin.path(), "hardinfo");
+    process::QtProcessLauncher real;
+    {
+        registry::FileRegistry store({empty.filePath("registry.reg")}, bin.path());
+        frmAbout about(store, real, dialogs);
+        about.StartSysInfo();
+        EXPECT_TRUE(ranWithin10s(hardinfo));
+        EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    registry::FileRegistry none({empty.filePath("registry.reg")}, empty.path());
+    frmAbout about(none, real, dialogs);
+    about.StartSysInfo();
+    expectUnavailable();
+}
+
 TEST_F(AboutTest, WindowLooksAndBehavesAsDesigned) {
     QPointer<frmAbout> about = frmAbout::ShowAbout(registry, launcher, dialogs, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
