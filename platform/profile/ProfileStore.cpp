@@ -133,13 +133,42 @@ std::optional<QString> readValue(const QByteArray& content, const QString& secti
     return std::nullopt;
 }
 
-QByteArray writeValue(const QByteArray& content, const QString& section, const QString& key, const QString& value) {
+namespace {
+
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0));
+}
+
+QByteArray storedForm(const QString& value) {
+    const QByteArray bytes = value.toUtf8();
+    // Reading trims blanks and strips one pair of matching quotes; a value that reading would change
+    // goes inside one more pair of double quotes, which reading then takes off again.
+    if (trimmed(bytes) != bytes || unquoted(bytes) != bytes)
+        return '"' + bytes + '"';
+    return bytes;
+}
+
+} // namespace
+
+bool canWrite(const QString& section, const QString& key, const QString& value) {
+    // A line break would split the line and leave the rest as a stray line of the file.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return false;
+    const QString k = key.trimmed();
+    return !k.isEmpty() && !k.contains(QLatin1Char('=')) && !k.startsWith(QLatin1Char('[')) &&
+           !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('#')) && !section.contains(QLatin1Char(']'));
+}
+
+std::optional<QByteArray> writeValue(const QByteArray& content, const QString& section, const QString& key,
+                                     const QString& value) {
+    if (!canWrite(section, key, value))
+        return std::nullopt;
     auto lines = splitLines(content);
     QByteArray eol("\r\n");
     if (!lines.empty() && lines.front().ending == "\n")
         eol = "\n";
 
-    const QByteArray valueBytes = value.toUtf8();
+    const QByteArray valueBytes = storedForm(value);
     const auto span = findSection(lines, section);
     if (!span) {
         if (!lines.empty() && lines.back().ending.isEmpty())
@@ -198,6 +227,8 @@ std::optional<QString> IniFileProfile::readValue(const QString& file, const QStr
 }
 
 bool IniFileProfile::writeValue(const QString& file, const QString& section, const QString& key, const QString& value) {
+    if (!ini::canWrite(section, key, value))
+        return false;
     QByteArray content;
     if (QFileInfo::exists(file)) {
         auto existing = readFile(file);
@@ -209,8 +240,8 @@ bool IniFileProfile::writeValue(const QString& file, const QString& section, con
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray updated = ini::writeValue(content, section, key, value);
-    if (out.write(updated) != updated.size()) {
+    const auto updated = ini::writeValue(content, section, key, value);
+    if (!updated || out.write(*updated) != updated->size()) {
         out.cancelWriting();
         return false;
     }
@@ -227,6 +258,9 @@ std::optional<QString> MemoryProfile::readValue(const QString& file, const QStri
 bool MemoryProfile::writeValue(const QString& file, const QString& section, const QString& key, const QString& value) {
     if (m_readOnly)
         return false;
-    m_files[file] = ini::writeValue(m_files.value(file), section, key, value);
+    auto updated = ini::writeValue(m_files.value(file), section, key, value);
+    if (!updated)
+        return false;
+    m_files[file] = std::move(*updated);
     return true;
 }

@@ -12,6 +12,9 @@
 /// case; blanks around "=" are ignored; a value in matching quotes loses them on read; lines
 /// starting with ";" or "#" are comments; CRLF or LF; the first of duplicate keys wins. A write
 /// keeps every other line, in order, byte for byte, and creates the file and section as needed.
+/// A written value always reads back exactly: one that reading would change (blanks at its ends,
+/// matching quotes at its ends) is stored inside one more pair of double quotes. Values, keys and
+/// sections holding a line break are refused, as they cannot be one line.
 class ProfileStore {
 public:
     virtual ~ProfileStore() = default;
@@ -28,7 +31,12 @@ namespace ini {
 inline constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 std::optional<QString> readValue(const QByteArray& content, const QString& section, const QString& key);
-QByteArray writeValue(const QByteArray& content, const QString& section, const QString& key, const QString& value);
+/// Whether the three texts can be stored as one line: no line break (or NUL) anywhere, a key that is
+/// not empty and holds no "=", and a section name without "]".
+bool canWrite(const QString& section, const QString& key, const QString& value);
+/// The content with the value written; nothing when `canWrite` refuses the texts.
+std::optional<QByteArray> writeValue(const QByteArray& content, const QString& section, const QString& key,
+                                     const QString& value);
 } // namespace ini
 
 /// The real store: files on disk, replaced atomically (temporary file beside it, then rename).

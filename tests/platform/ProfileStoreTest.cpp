@@ -62,15 +62,15 @@ TEST(IniFormat, ReadingRules) {
 }
 
 TEST(IniFormat, WritingKeepsEverythingElse) {
-    QByteArray out = ini::writeValue(kWindowsFile, "frmBrowser\\ sptExplorerBrowser", "left", "300");
+    QByteArray out = ini::writeValue(kWindowsFile, "frmBrowser\\ sptExplorerBrowser", "left", "300").value();
     EXPECT_EQ(out, QByteArray(kWindowsFile).replace("Left=250", "Left=300")) << "only the one line changes";
 
-    out = ini::writeValue(kWindowsFile, "Setting", "External application- Printer", "lpr %FILENAME%");
+    out = ini::writeValue(kWindowsFile, "Setting", "External application- Printer", "lpr %FILENAME%").value();
     EXPECT_EQ(read(out, "Setting", "External application- Printer"), QString("lpr %FILENAME%"));
     EXPECT_TRUE(out.contains("External application- Editor=\r\nExternal application- Printer=lpr %FILENAME%\r\n\r\n"))
         << "a new key goes after the section's last key, with the file's line endings";
 
-    out = ini::writeValue(kWindowsFile, "New", "k", "v");
+    out = ini::writeValue(kWindowsFile, "New", "k", "v").value();
     EXPECT_TRUE(out.startsWith(kWindowsFile));
     EXPECT_TRUE(out.endsWith("[New]\r\nk=v\r\n"));
 
@@ -80,8 +80,55 @@ TEST(IniFormat, WritingKeepsEverythingElse) {
 
 TEST(IniFormat, LongValuesRoundTripWhole) {
     const QString longValue = QString("x").repeated(300) + " \"%FILENAME%\"";
-    const QByteArray out = ini::writeValue({}, "Setting", "k", longValue);
+    const QByteArray out = ini::writeValue({}, "Setting", "k", longValue).value();
     EXPECT_EQ(read(out, "Setting", "k"), longValue);
+}
+
+TEST(IniFormat, EveryValueReadsBackExactly) {
+    const char* values[] = {
+        "\"/opt/My Viewer/view\" \"%FILENAME%\"", // quotes at both ends
+        "'/usr/bin/gimp' '%FILENAME%'",           // single quotes at both ends
+        "\"/opt/view\" %FILENAME%",               // a quote at the start only
+        "/opt/view \"%FILENAME%\"",               // a quote at the end only
+        "%FILENAME%",
+        "\"\"",
+        "\"",
+        "'\"",
+        "  blanks at both ends  ",
+        "\"\"\"tripled\"\"\"",
+        "",
+    };
+    for (const char* v : values) {
+        const auto out = ini::writeValue("[Setting]\r\nk=old\r\n", "Setting", "k", QString::fromUtf8(v));
+        ASSERT_TRUE(out) << v;
+        EXPECT_EQ(read(*out, "Setting", "k"), QString::fromUtf8(v)) << out->constData();
+    }
+    EXPECT_EQ(ini::writeValue({}, "S", "k", "%FILENAME%").value(), QByteArray("[S]\r\nk=%FILENAME%\r\n"))
+        << "values reading keeps are written as they are";
+}
+
+TEST(IniFormat, LineBreaksAreRefusedNotSplit) {
+    struct Case {
+        const char* section;
+        const char* key;
+        QString value;
+    } cases[] = {
+        {"Setting", "k", "viewer\n[Setting]\nk=evil"},
+        {"Setting", "k", "viewer\r%FILENAME%"},
+        {"Setting", "k", QString("a") + QChar(0) + "b"},
+        {"Setting", "k\nx", "v"},
+        {"Set\nting", "k", "v"},
+        {"Setting", "k=x", "v"},
+        {"Setting", "", "v"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(ini::canWrite(c.section, c.key, c.value)) << c.key << c.value.toStdString();
+        EXPECT_EQ(ini::writeValue(kWindowsFile, c.section, c.key, c.value), std::nullopt);
+    }
+    MemoryProfile store;
+    store.setContent("f", kWindowsFile);
+    EXPECT_FALSE(store.writeValue("f", "Setting", "External application- Viewer", "a\nb"));
+    EXPECT_EQ(store.content("f"), kWindowsFile) << "a refused write changes nothing";
 }
 
 TEST(IniFileProfile, CreatesReplacesAndNeverTruncates) {
@@ -109,4 +156,6 @@ TEST(IniFileProfile, CreatesReplacesAndNeverTruncates) {
     EXPECT_EQ(QFileInfo(huge).size(), ini::kMaxFileSize + 1);
 
     EXPECT_FALSE(store.writeValue(dir.filePath("no/such/folder/x.INI"), "S", "k", "v"));
+    EXPECT_FALSE(store.writeValue(path, "Setting", "k", "line\nbreak"));
+    EXPECT_EQ(store.readValue(path, "Setting", "k"), QString("v2")) << "a refused value leaves the file alone";
 }

@@ -55,6 +55,30 @@ TEST(SettingsStore, StoreWritesTheExactKeysAndTellsTheListener) {
     EXPECT_EQ(settings.LoadSetting(), record);
 }
 
+TEST(SettingsStore, CommandLinesSurviveARestartExactly) {
+    const QString lines[] = {
+        "\"/opt/My Viewer/view\" \"%FILENAME%\"",
+        "'/usr/bin/gimp' '%FILENAME%'",
+        "\"/opt/My Viewer/view\" %FILENAME%",
+        "/usr/bin/lpr \"%FILENAME%\"",
+        "%FILENAME%",
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& line : lines) {
+        IniFileProfile store;
+        const modINI::Location location{dir.path(), "framella", ""};
+        {
+            modINI ini(store, location);
+            modSetting settings(ini);
+            settings.StoreSetting({line, "editor " + line, line + " printer"});
+        }
+        modINI fresh(store, location);
+        EXPECT_EQ(modSetting(fresh).LoadSetting(), (SettingRecord{line, "editor " + line, line + " printer"}))
+            << line.toStdString();
+    }
+}
+
 TEST(SettingsStore, LongCommandLinesReadBackWhole) {
     MemoryProfile store;
     modINI ini = makeIni(store);

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/ErrorReport.h"
+#include "framella/shell/frmBrowser.h"
+#include "framella/shell/frmSetting.h"
+#include "framella/shell/modINI.h"
+#include "framella/shell/modSetting.h"
+#include "framella/thumbnails/ctlThumbNailList.h"
+#include "framella/widgets/ctlFileBrowser.h"
+#include "framella/widgets/ctlStyledButton.h"
+#include "framella/widgets/ctlWindowFrame.h"
+#include "tests/support/FakeDialogService.h"
+#include "tests/support/FakePictureLoader.h"
+#include "platform/profile/ProfileStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const modINI::Location kLocation{"/opt/framella", "framella", ""};
+const QString kIni = "/opt/framella/framella.INI";
+
+class SilentReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString&, const QString&) override { return true; }
+};
+
+class SettingsDialogTest : public testing::Test {
+protected:
+    MemoryProfile store;
+    modINI ini{store, kLocation, [](const QString&) { return true; }};
+    modSetting settings{ini};
+    dialogs::FakeDialogService dialogs;
+    SilentReporter reporter;
+    QPointer<frmSetting> dialog;
+
+    void TearDown() override { delete dialog; }
+
+    frmSetting& open() {
+        dialog = new frmSetting(settings, dialogs, reporter);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        return *dialog;
+    }
+
+    /// Types `text` into a field as a user does, after selecting what it holds.
+    static void type(ctlFileBrowser* field, const QString& text) {
+        QLineEdit* box = field->fileBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    static void press(ctlStyledButton* button) {
+        // A click is a press and release over the button with the pointer on it.
+        QCursor::setPos(button->mapToGlobal(QPoint(10, 10)));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+
+    QStringList fieldTexts() const {
+        return {dialog->txtExternalApplicationViewer()->File(), dialog->txtExternalApplicationEditor()->File(),
+                dialog->txtExternalApplicationPrinter()->File()};
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsDialogTest, FirstStartShowsThreeEmptyFieldsInTheDesignedLayout) {
+    frmSetting& d = open();
+    EXPECT_EQ(fieldTexts(), QStringList({"", "", ""}));
+    EXPECT_EQ(d.windowTitle(), "Settings");
+    EXPECT_EQ(d.wfm()->caption(), "Settings");
+    EXPECT_FALSE(d.wfm()->AllowMaximize());
+    EXPECT_FALSE(d.wfm()->AllowMinimize());
+    EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(d.size(), QSize(449, 167));
+    struct Field {
+        ctlFileBrowser* field;
+        const char* caption;
+        QRect geometry;
+    } fields[] = {
+        {d.txtExternalApplicationViewer(), " External viewer", QRect(16, 32, 417, 21)},
+        {d.txtExternalApplicationEditor(), " External editor  ", QRect(16, 56, 417, 21)},
+        {d.txtExternalApplicationPrinter(), " External printer ", QRect(16, 80, 417, 21)},
+    };
+    for (const auto& f : fields) {
+        EXPECT_EQ(f.field->Caption(), f.caption);
+        EXPECT_EQ(f.field->geometry(), f.geometry) << f.caption;
+        EXPECT_EQ(f.field->ButtonCaption(), "...");
+        EXPECT_EQ(f.field->Filter(), "Application|*.EXE");
+        EXPECT_EQ(f.field->BackColor(), COLORREF(0xFFC0C0));
+    }
+    EXPECT_EQ(d.lblExternalApplicationTip()->text(), "*Use %FILENAME% to replace the command line with the filename.");
+    EXPECT_EQ(d.lblExternalApplicationTip()->pos(), QPoint(16, 104));
+    EXPECT_EQ(d.cmdOk()->Caption(), "Okay");
+    EXPECT_EQ(d.cmdCancel()->Caption(), "Cancel");
+    EXPECT_EQ(d.cmdOk()->geometry(), QRect(232, 128, 97, 25));
+    EXPECT_EQ(d.cmdCancel()->geometry(), QRect(336, 128, 97, 25));
+
+    d.txtExternalApplicationViewer()->SetFile("\"/opt/My Viewer/view\" \"%FILENAME%\"");
+    d.txtExternalApplicationEditor()->SetFile("gimp %FILENAME%");
+    const QImage shot = d.grab().toImage();
+    if (const QByteArray out = qgetenv("FRAMELLA_SCREENSHOTS"); !out.isEmpty())
+        shot.save(QString::fromLocal8Bit(out) + "/frmSetting.png");
+    EXPECT_FALSE(store.exists(kIni)) << "opening stores nothing";
+}
+
+TEST_F(SettingsDialogTest, OkayStoresExactlyWhatWasTyped) {
+    settings.SetCurrentSetting({"old viewer", "old editor", "old printer"});
+    SettingRecord handed;
+    settings.SetStoredListener([&](const SettingRecord& r) { handed = r; });
+    frmSetting& d = open();
+    EXPECT_EQ(fieldTexts(), QStringList({"old viewer", "old editor", "old printer"}));
+
+    const SettingRecord typed{"\"/opt/My Viewer/view\" \"%FILENAME%\"", "gimp %FILENAME%  ", ""};
+    type(d.txtExternalApplicationViewer(), typed.ExternalViewer);
+    type(d.txtExternalApplicationEditor(), typed.ExternalEditor);
+    type(d.txtExternalApplicationPrinter(), typed.ExternalPrinter);
+    press(d.cmdOk());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000)) << "Okay closes";
+    EXPECT_EQ(settings.CurrentSetting(), typed);
+    EXPECT_EQ(handed, typed) << "the thumbnail list got the new command lines";
+    EXPECT_TRUE(
+        store.content(kIni).contains("External application- Viewer=\"\"/opt/My Viewer/view\" \"%FILENAME%\"\"\r\n"))
+        << store.content(kIni).constData();
+    modINI fresh(store, kLocation, [](const QString&) { return true; });
+    EXPECT_EQ(modSetting(fresh).LoadSetting(), typed) << "a restart reads the same texts back";
+}
+
+TEST_F(SettingsDialogTest, CancelEscapeAndCloseStoreNothing) {
+    const SettingRecord before{"viewer %FILENAME%", "", ""};
+    settings.SetCurrentSetting(before);
+    int handed = 0;
+    settings.SetStoredListener([&](const SettingRecord&) { ++handed; });
+    const std::pair<const char*, std::function<void(frmSetting&)>> ways[] = {
+        {"Cancel", [](frmSetting& d) { press(d.cmdCancel()); }},
+        {"Escape", [](frmSetting& d) { QTest::keyClick(d.txtExternalApplicationViewer()->fileBox(), Qt::Key_Escape); }},
+        {"close box", [](frmSetting& d) { d.close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        frmSetting& d = open();
+        type(d.txtExternalApplicationViewer(), "something else");
+        leave(d);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000)) << name;
+        EXPECT_FALSE(store.exists(kIni)) << name;
+        EXPECT_EQ(settings.CurrentSetting(), before) << name;
+        EXPECT_EQ(handed, 0) << name;
+        delete dialog;
+        open();
+        EXPECT_EQ(dialog->txtExternalApplicationViewer()->File(), before.ExternalViewer)
+            << name << ": opening again shows the old text";
+        delete dialog;
+    }
+}
+
+TEST_F(SettingsDialogTest, NewCommandLinesReachTheNextFolderLoadOnly) {
+    const PictureFolder first({"a.jpg", "b.jpg"});
+    const PictureFolder second({"c.jpg"});
+    FakePictureLoader loader;
+    settings.SetCurrentSetting({"old-viewer %FILENAME%", "old-editor", "old-printer"});
+    QPointer<frmBrowser> window = new frmBrowser(ini, settings.CurrentSetting(), loader, reporter);
+    settings.SetStoredListener([&](const SettingRecord& r) { window->ApplySetting(r); });
+    window->show();
+    ctlThumbNailList* list = window->thumbNailList();
+    list->LoadPicturesFromPath(first.path(), frmBrowser::kPattern);
+    ASSERT_EQ(list->ItemCount(), 2);
+
+    frmSetting& d = open();
+    type(d.txtExternalApplicationViewer(), "new-viewer \"%FILENAME%\"");
+    type(d.txtExternalApplicationEditor(), "new-editor");
+    press(d.cmdOk());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000));
+
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(list->Item(i)->ExternalViewer(), "old-viewer %FILENAME%") << "cells on display keep theirs";
+        EXPECT_EQ(list->Item(i)->ExternalEditor(), "old-editor");
+    }
+    list->LoadPicturesFromPath(second.path(), frmBrowser::kPattern);
+    ASSERT_EQ(list->ItemCount(), 1);
+    EXPECT_EQ(list->Item(1)->ExternalViewer(), "new-viewer \"%FILENAME%\"");
+    EXPECT_EQ(list->Item(1)->ExternalEditor(), "new-editor");
+    EXPECT_EQ(list->Item(1)->ExternalPrinter(), "old-printer");
+    delete window;
+}
