@@ -349,6 +349,38 @@ TEST_F(ButtonTest, CaptionModesUseTheirColoursAndPlaces) {
     EXPECT_FALSE(c.count(kBlack) || c.count(kWhite)) << "no relief on the disabled caption";
 }
 
+TEST_F(ButtonTest, DisableRefreshHoldsTheDrawingAndAmbientColoursRedraw) {
+    ctlStyledButton* b = make(QStringLiteral("Okay"), QRect(20, 20, 81, 25));
+    showHost();
+    pointAway();
+    const Rgb up{237, 237, 237};
+    const Rgb disabled{216, 216, 210};
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up);
+    b->DisableRefresh();
+    b->SetEnabled(false);
+    b->SetCaption(QStringLiteral("Cancel"));
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up) << "nothing drawn until Refresh";
+    b->Refresh();
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), disabled);
+    b->DisableRefresh();
+    b->hide();
+    b->show(); // the next show allows drawing again
+    b->SetEnabled(true);
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up);
+
+    // The container's colours change: scheme 1 follows, scheme 2 keeps its own.
+    QPalette darker = classicPalette();
+    darker.setColor(QPalette::Button, QColor(100, 100, 100));
+    host.setPalette(darker);
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), (Rgb{145, 145, 124}))
+        << "base 148,148,125; row 3 steps -3 (blue -375 / 192)";
+    b->SetColorScheme(2);
+    b->SetBackColor(rgb(192, 192, 192));
+    const Rgb own = at(b->grab().toImage(), 3, 3);
+    host.setPalette(classicPalette());
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), own);
+}
+
 TEST_F(ButtonTest, SoftBevelHalvesEveryShift) {
     ctlStyledButton* b = make(QStringLiteral("Okay"), QRect(20, 20, 97, 25));
     b->SetSoftBevel(true);
