@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -27,7 +28,7 @@ using colours::rgb;
 struct Rgb {
     int r, g, b;
     friend bool operator==(const Rgb&, const Rgb&) = default;
-    friend bool operator<(const Rgb& a, const Rgb& b) { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); }
+    friend bool operator<(const Rgb& x, const Rgb& y) { return std::tie(x.r, x.g, x.b) < std::tie(y.r, y.g, y.b); }
 };
 
 std::ostream& operator<<(std::ostream& os, const Rgb& c) {
