@@ -372,11 +372,12 @@ public:
             caption(CaptionMode::Carved);
             return;
         }
-        fill(QRect(0, 0, W, H), m_in.down ? shift(c.shadow, 96) : c.base);
+        // Pressed: darker shades of the shadow colour, under a caption in the light colour.
+        fill(QRect(0, 0, W, H), m_in.down ? shift(c.shadow, -16) : c.base);
         frame(0, 0, W, H, c.darkShadow);
         corners(c.shadow);
-        const COLORREF tl = m_in.down ? shift(c.shadow, 32) : c.highlight;
-        const COLORREF br = m_in.down ? shift(c.shadow, 64) : (m_in.over ? c.selection : c.shadow);
+        const COLORREF tl = m_in.down ? shift(c.shadow, -48) : c.highlight;
+        const COLORREF br = m_in.down ? shift(c.shadow, 24) : (m_in.over ? c.selection : c.shadow);
         line(2, 1, W - 2, 1, tl);
         line(1, 2, 1, H - 2, tl);
         line(2, H - 2, W - 2, H - 2, br);

@@ -1001,7 +1001,8 @@ bool ctlStyledButton::event(QEvent* event) {
 void ctlStyledButton::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     if (m_drawingAllowed && height() > 0 &&
-        (m_canvas.isNull() || m_canvas.devicePixelRatio() != dpr || m_canvas.size() != (size() * dpr))) {
+        (m_canvas.isNull() || m_canvas.devicePixelRatio() != dpr ||
+         m_canvas.size() != QSize(qCeil(width() * dpr), qCeil(height() * dpr)))) {
         // Moved to a screen of another pixel density, or drawn before the first resize.
         m_canvas = render(dpr);
     }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -27,7 +28,7 @@ using colours::rgb;
 struct Rgb {
     int r, g, b;
     friend bool operator==(const Rgb&, const Rgb&) = default;
-    friend bool operator<(const Rgb& a, const Rgb& b) { return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b); }
+    friend bool operator<(const Rgb& x, const Rgb& y) { return std::tie(x.r, x.g, x.b) < std::tie(y.r, y.g, y.b); }
 };
 
 std::ostream& operator<<(std::ostream& os, const Rgb& c) {
@@ -347,6 +348,38 @@ TEST_F(ButtonTest, CaptionModesUseTheirColoursAndPlaces) {
     c = captionColours(up);
     EXPECT_TRUE(c.count(Rgb{136, 136, 110})) << "disabled caption in base shifted by -104";
     EXPECT_FALSE(c.count(kBlack) || c.count(kWhite)) << "no relief on the disabled caption";
+}
+
+TEST_F(ButtonTest, DisableRefreshHoldsTheDrawingAndAmbientColoursRedraw) {
+    ctlStyledButton* b = make(QStringLiteral("Okay"), QRect(20, 20, 81, 25));
+    showHost();
+    pointAway();
+    const Rgb up{237, 237, 237};
+    const Rgb disabled{216, 216, 210};
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up);
+    b->DisableRefresh();
+    b->SetEnabled(false);
+    b->SetCaption(QStringLiteral("Cancel"));
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up) << "nothing drawn until Refresh";
+    b->Refresh();
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), disabled);
+    b->DisableRefresh();
+    b->hide();
+    b->show(); // the next show allows drawing again
+    b->SetEnabled(true);
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), up);
+
+    // The container's colours change: scheme 1 follows, scheme 2 keeps its own.
+    QPalette darker = classicPalette();
+    darker.setColor(QPalette::Button, QColor(100, 100, 100));
+    host.setPalette(darker);
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), (Rgb{145, 145, 124}))
+        << "base 148,148,125; row 3 steps -3 (blue -375 / 192)";
+    b->SetColorScheme(2);
+    b->SetBackColor(rgb(192, 192, 192));
+    const Rgb own = at(b->grab().toImage(), 3, 3);
+    host.setPalette(classicPalette());
+    EXPECT_EQ(at(b->grab().toImage(), 3, 3), own);
 }
 
 TEST_F(ButtonTest, SoftBevelHalvesEveryShift) {
