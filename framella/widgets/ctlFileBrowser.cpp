@@ -3,12 +3,13 @@
 
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
+#include "common/PropertyBag.h"
 #include "common/PropertyTable.h"
+#include "framella/widgets/ctlStyledButton.h"
 #include "platform/dialogs/DialogService.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -19,6 +20,32 @@ constexpr int kDialogBufferTooSmall = 20476;
 
 /// Paths on this platform run longer than the classic 260 characters.
 constexpr int kMaxPathChars = 4096;
+
+/// The browse button's look, as its stored settings.
+PropertyBag browseButtonSettings() {
+    PropertyBag bag;
+    auto set = [&bag](const char* name, const QVariant& value) {
+        bag.writeVariant(QString::fromLatin1(name), value, QVariant());
+    };
+    set("tx", QStringLiteral("..."));
+    set("font", QVariant::fromValue(FontValue{QStringLiteral("Arial"), 9.75}));
+    set("btype", 3);
+    set("coltype", 1);
+    set("focusr", true);
+    set("bcol", QVariant::fromValue<COLORREF>(0x00FF8080));
+    set("bcolo", QVariant::fromValue<COLORREF>(0x00FFC0C0));
+    set("fcol", QVariant::fromValue<COLORREF>(0x00800000));
+    set("fcolo", QVariant::fromValue<COLORREF>(0x00800000));
+    set("mcol", QVariant::fromValue<COLORREF>(0x00C0C0C0));
+    set("umcol", true);
+    set("enab", true);
+    set("fx", 2);
+    set("mptr", QVariant::fromValue<short>(0));
+    set("picpos", 0);
+    for (const char* off : {"soft", "ngrey", "hand", "check", "value"})
+        set(off, false);
+    return bag;
+}
 
 const ErrorLocation kBrowseLocation{QStringLiteral("cmdBrowse_Click"), QStringLiteral("User Control"),
                                     QStringLiteral("ctlFileBrowser"),  QStringLiteral("ctlFileBrowser"),
@@ -74,13 +101,13 @@ ctlFileBrowser::ctlFileBrowser(dialogs::DialogService& dialogs, ErrorReporter& r
     m_file = new QLineEdit(this);
     m_file->setObjectName(QStringLiteral("txtFile"));
     m_label->setBuddy(m_file);
-    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse = new ctlStyledButton(this);
     m_browse->setObjectName(QStringLiteral("cmdBrowse"));
-    m_browse->setAccessibleName(QStringLiteral("Browse"));
+    m_browse->ReadProperties(browseButtonSettings());
     setAutoFillBackground(true);
     setFocusProxy(m_file);
     connect(m_file, &QLineEdit::textChanged, this, [this] { Q_EMIT Change(); });
-    connect(m_browse, &QPushButton::clicked, this, &ctlFileBrowser::browse);
+    connect(m_browse, &ctlStyledButton::Click, this, &ctlFileBrowser::browse);
 
     resize(445, 26);
     InitProperties();
@@ -89,10 +116,6 @@ ctlFileBrowser::ctlFileBrowser(dialogs::DialogService& dialogs, ErrorReporter& r
 }
 
 ctlFileBrowser::~ctlFileBrowser() = default;
-
-QWidget* ctlFileBrowser::browseButton() const {
-    return m_browse;
-}
 
 void ctlFileBrowser::InitProperties() {
     properties().initialise(*this);
@@ -132,11 +155,11 @@ void ctlFileBrowser::SetFile(const QString& value) {
 }
 
 QString ctlFileBrowser::ButtonCaption() const {
-    return m_browse->text();
+    return m_browse->Caption();
 }
 
 void ctlFileBrowser::SetButtonCaption(const QString& value) {
-    m_browse->setText(value);
+    m_browse->SetCaption(value);
     Q_EMIT PropertyChanged(QStringLiteral("ButtonCaption"));
 }
 
@@ -173,7 +196,7 @@ void ctlFileBrowser::SetEnabled(bool value) {
     setEnabled(value);
     m_label->setEnabled(value);
     m_file->setEnabled(value);
-    m_browse->setEnabled(value);
+    m_browse->SetEnabled(value);
     Q_EMIT PropertyChanged(QStringLiteral("Enabled"));
 }
 
@@ -304,6 +327,6 @@ void ctlFileBrowser::showEvent(QShowEvent*) {
     const bool enabled = isEnabled();
     m_label->setEnabled(enabled);
     m_file->setEnabled(enabled);
-    m_browse->setEnabled(enabled);
+    m_browse->SetEnabled(enabled);
     layoutParts();
 }

@@ -11,7 +11,7 @@ class ErrorReporter;
 class PropertyBag;
 class QLabel;
 class QLineEdit;
-class QPushButton;
+class ctlStyledButton;
 template <typename Owner> class PropertyTable;
 namespace dialogs {
 class DialogService;
@@ -83,7 +83,7 @@ public:
     const fields::FileBrowserPlaces& places() const { return m_places; }
     QLabel* label() const { return m_label; }
     QLineEdit* fileBox() const { return m_file; }
-    QWidget* browseButton() const;
+    ctlStyledButton* browseButton() const { return m_browse; }
 
 Q_SIGNALS:
     void Change();
@@ -102,7 +102,7 @@ private:
     ErrorReporter& m_reporter;
     QLabel* m_label = nullptr;
     QLineEdit* m_file = nullptr;
-    QPushButton* m_browse = nullptr;
+    ctlStyledButton* m_browse = nullptr;
     fields::FileBrowserPlaces m_places;
     QString m_rememberedFile;
     QString m_filter;

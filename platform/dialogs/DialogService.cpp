@@ -15,8 +15,6 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 
-#include <memory>
-
 namespace dialogs {
 
 namespace {
@@ -140,8 +138,6 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
         outcome.extendedError = kInvalidFileName;
         return outcome;
     }
-    // Declared before the dialog, so it outlives the views that use it.
-    std::unique_ptr<ProgramFilterProxy> proxy;
     QFileDialog dialog(request.owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -161,6 +157,7 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
     const QList<FilterPair> pairs = splitFilterPairs(request.filter);
     QStringList names;
     bool asksForPrograms = false;
+    ProgramFilterProxy* proxy = nullptr;
     for (const FilterPair& pair : pairs) {
         const bool programs = patternsAskForPrograms(pair.patterns);
         asksForPrograms = asksForPrograms || programs;
@@ -168,9 +165,11 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
     }
     if (asksForPrograms) {
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-        proxy = std::make_unique<ProgramFilterProxy>(dialog, names, pairs);
-        dialog.setProxyModel(proxy.get());
-        QObject::connect(&dialog, &QFileDialog::filterSelected, proxy.get(), &ProgramFilterProxy::filterChanged);
+        // The dialog owns the proxy from here on.
+        proxy = new ProgramFilterProxy(dialog, names, pairs);
+        proxy->setParent(&dialog);
+        dialog.setProxyModel(proxy);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, proxy, &ProgramFilterProxy::filterChanged);
     }
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);

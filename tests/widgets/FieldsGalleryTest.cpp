@@ -3,6 +3,7 @@
 // build/screenshots, for a person to look at.
 #include "framella/widgets/ctlFileBrowser.h"
 #include "framella/widgets/ctlLabelTextBox.h"
+#include "framella/widgets/ctlStyledButton.h"
 #include "framella/widgets/ctlWindowFrame.h"
 
 #include "common/ErrorReport.h"
@@ -63,6 +64,22 @@ struct SettingsLike {
         tip->setFont(kArial.toQFont());
         tip->move(16, 104);
         tip->adjustSize();
+        // Okay and Cancel share one look.
+        PropertyBag look;
+        look.writeVariant(QStringLiteral("btype"), 3, QVariant());
+        look.writeVariant(QStringLiteral("font"), QVariant::fromValue(kArial), QVariant());
+        look.writeVariant(QStringLiteral("bcol"), QVariant::fromValue<COLORREF>(14933984), QVariant());
+        look.writeVariant(QStringLiteral("bcolo"), QVariant::fromValue<COLORREF>(14933984), QVariant());
+        look.writeVariant(QStringLiteral("fcol"), QVariant::fromValue<COLORREF>(0), QVariant());
+        look.writeVariant(QStringLiteral("fcolo"), QVariant::fromValue<COLORREF>(0), QVariant());
+        look.writeVariant(QStringLiteral("fx"), 2, QVariant());
+        const std::pair<const char*, int> buttons[] = {{"Okay", 232}, {"Cancel", 336}};
+        for (const auto& [text, left] : buttons) {
+            auto* button = new ctlStyledButton(&window);
+            button->ReadProperties(look);
+            button->SetCaption(QString::fromLatin1(text));
+            button->setGeometry(left, 128, 97, 25);
+        }
         window.show();
     }
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/widgets/ctlFileBrowser.h"
+#include "framella/widgets/ctlStyledButton.h"
 
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
@@ -34,6 +35,7 @@ struct Field {
     Field() {
         field.resize(417, 21);
         field.SetFilter(QStringLiteral("Application|*.EXE"));
+        field.show();
     }
     void click() { QTest::mouseClick(field.browseButton(), Qt::LeftButton); }
 };
@@ -138,6 +140,7 @@ TEST(FileBrowser, EnabledGreysEveryPartAndLockedStillLetsTheButtonFillTheBox) {
     EXPECT_FALSE(f.field.label()->isEnabled());
     EXPECT_FALSE(f.field.fileBox()->isEnabled());
     EXPECT_FALSE(f.field.browseButton()->isEnabled());
+    EXPECT_FALSE(f.field.browseButton()->Enabled());
     f.dialogs.confirmFile(QStringLiteral("/usr/bin/feh"));
     f.click();
     EXPECT_TRUE(f.dialogs.fileRequests.isEmpty()) << "a disabled button does not browse";
