@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <new>
 
@@ -85,6 +86,17 @@ const QImage& PixelPyramid::forScale(double scale) {
         ++level;
     }
     return *best;
+}
+
+bool PixelPyramid::buildNextHalf() {
+    const QImage& last = m_halves.empty() ? m_full : m_halves.back();
+    if (last.width() <= kSmallestSide || last.height() <= kSmallestSide)
+        return false;
+    QImage half = halveImage(last);
+    if (half.isNull())
+        return false;
+    m_halves.push_back(std::move(half));
+    return true;
 }
 
 std::int64_t PixelPyramid::reducedBytes() const {
@@ -165,17 +177,22 @@ bool PreviewRenderer::ensureSource() {
     return m_pyramid != nullptr;
 }
 
-bool PreviewRenderer::prepare(const QRect& visible) {
-    if (!m_picture || visible.isEmpty())
-        return m_error.isEmpty();
-    if (!ensureSource())
-        return false;
-    const int firstX = visible.left() / kTileSide;
-    const int lastX = visible.right() / kTileSide;
-    const int firstY = visible.top() / kTileSide;
-    const int lastY = visible.bottom() / kTileSide;
-    const int needed = (lastX - firstX + 1) * (lastY - firstY + 1);
-    const int limit = std::max(m_tileLimit, needed);
+QSize PreviewRenderer::deviceSize() const {
+    return QSize(static_cast<int>(std::llround(m_logicalSize.width() * m_dpr)),
+                 static_cast<int>(std::llround(m_logicalSize.height() * m_dpr)));
+}
+
+bool PreviewRenderer::drawMissing(const QRect& wanted, int& budget, bool& missingLeft) {
+    missingLeft = false;
+    const QRect area = wanted.intersected(QRect(QPoint(0, 0), deviceSize()));
+    if (area.isEmpty())
+        return true;
+    const int firstX = area.left() / kTileSide;
+    const int lastX = area.right() / kTileSide;
+    const int firstY = area.top() / kTileSide;
+    const int lastY = area.bottom() / kTileSide;
+    const int count = (lastX - firstX + 1) * (lastY - firstY + 1);
+    m_tileLimit = std::max(m_tileLimit, count);
     for (int ty = firstY; ty <= lastY; ++ty) {
         for (int tx = firstX; tx <= lastX; ++tx) {
             const QPoint origin(tx * kTileSide, ty * kTileSide);
@@ -185,11 +202,12 @@ bool PreviewRenderer::prepare(const QRect& visible) {
                 m_tiles.splice(m_tiles.begin(), m_tiles, found);
                 continue;
             }
-            const QSize device(static_cast<int>(std::llround(m_logicalSize.width() * m_dpr)),
-                               static_cast<int>(std::llround(m_logicalSize.height() * m_dpr)));
-            const QRect rect = QRect(origin, QSize(kTileSide, kTileSide)).intersected(QRect(QPoint(0, 0), device));
-            if (rect.isEmpty())
+            if (budget <= 0) {
+                missingLeft = true;
                 continue;
+            }
+            const QRect rect =
+                QRect(origin, QSize(kTileSide, kTileSide)).intersected(QRect(QPoint(0, 0), deviceSize()));
             QImage image;
             try {
                 image = drawTile(rect);
@@ -206,11 +224,44 @@ bool PreviewRenderer::prepare(const QRect& visible) {
             }
             m_tiles.push_front(Tile{origin, std::move(image)});
             ++m_tilesDrawn;
+            --budget;
         }
     }
-    while (static_cast<int>(m_tiles.size()) > limit)
+    while (static_cast<int>(m_tiles.size()) > m_tileLimit)
         m_tiles.pop_back();
     return true;
+}
+
+bool PreviewRenderer::prepare(const QRect& visible) {
+    if (!m_picture || visible.isEmpty())
+        return m_error.isEmpty();
+    if (!ensureSource())
+        return false;
+    // The kept tiles are those of the latest view and the ring around it; a new view sets the limit afresh.
+    const QRect ring = ringAround(visible).intersected(QRect(QPoint(0, 0), deviceSize()));
+    m_tileLimit = std::max(kMinTiles, (ring.right() / kTileSide - ring.left() / kTileSide + 1) *
+                                          (ring.bottom() / kTileSide - ring.top() / kTileSide + 1));
+    int budget = std::numeric_limits<int>::max();
+    bool missing = false;
+    return drawMissing(visible, budget, missing);
+}
+
+QRect PreviewRenderer::ringAround(const QRect& visible) {
+    return visible.adjusted(-kTileSide, -kTileSide, kTileSide, kTileSide);
+}
+
+bool PreviewRenderer::prefetch(const QRect& around, int maxTiles) {
+    if (!m_picture || around.isEmpty() || !m_error.isEmpty() || !ensureSource())
+        return false;
+    int budget = maxTiles;
+    bool missing = false;
+    if (!drawMissing(around, budget, missing))
+        return false;
+    return missing;
+}
+
+bool PreviewRenderer::prepareSmallerRendition() {
+    return m_pyramid && m_pyramid->buildNextHalf();
 }
 
 std::vector<const PreviewRenderer::Tile*> PreviewRenderer::tilesIn(const QRect& visible) const {

@@ -29,8 +29,13 @@ public:
     /// The smallest rendition that is at least `scale` times the full size in both directions (the
     /// full pixels for a scale of 1/2 and more).
     const QImage& forScale(double scale);
+    /// Makes the next halved rendition; false when every useful one exists (the last is at most
+    /// kSmallestSide wide or high). Lets idle time prepare them before a zoom needs them.
+    bool buildNextHalf();
     /// Bytes held by the halved renditions made so far (the full pixels not counted).
     std::int64_t reducedBytes() const;
+
+    static constexpr int kSmallestSide = 64;
 
     /// Pyramids alive in this process (for tests and benchmarks).
     static int liveCount();
@@ -53,7 +58,7 @@ QImage halveImage(const QImage& image);
 /// zoomed size. Owned by the preview; GUI thread only.
 class PreviewRenderer {
 public:
-    static constexpr int kTileSide = 256;
+    static constexpr int kTileSide = 128;
 
     struct Tile {
         QPoint origin; ///< device pixels, relative to the surface's top left
@@ -69,6 +74,15 @@ public:
     /// when the picture cannot be drawn; errorText() then says why.
     bool prepare(const QRect& visible);
 
+    /// Draws at most `maxTiles` missing tiles of `around` (device pixels relative to the surface, for
+    /// instance the visible part and a ring of tiles around it) and keeps every tile of it. Returns
+    /// true while tiles of `around` are still missing. For idle time, so a scroll finds its pixels.
+    bool prefetch(const QRect& around, int maxTiles);
+    /// The visible part with one ring of tiles around it: what a preview keeps for scrolling.
+    static QRect ringAround(const QRect& visible);
+    /// Makes the next halved rendition of a raster picture in idle time; false when there is none to make.
+    bool prepareSmallerRendition();
+
     /// The kept tiles that meet `visible`, for painting.
     std::vector<const Tile*> tilesIn(const QRect& visible) const;
 
@@ -78,19 +92,21 @@ public:
     int tilesDrawn() const { return m_tilesDrawn; }
     /// Bytes held by kept tiles.
     std::int64_t tileBytes() const;
-    /// Tiles kept at most: a few viewports' worth.
-    void setTileLimit(int tiles) { m_tileLimit = tiles; }
 
 private:
     QImage drawTile(const QRect& deviceRect);
     bool ensureSource();
+    QSize deviceSize() const;
+    /// Draws the missing tiles of `area`, at most `budget` of them; false on failure.
+    bool drawMissing(const QRect& area, int& budget, bool& missingLeft);
 
     PicturePtr m_picture;
     std::shared_ptr<PixelPyramid> m_pyramid;
     QSize m_logicalSize;
     double m_dpr = 1.0;
     std::list<Tile> m_tiles; // most recently used first
-    int m_tileLimit = 40;
+    static constexpr int kMinTiles = 16;
+    int m_tileLimit = kMinTiles;
     int m_tilesDrawn = 0;
     QString m_error;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -187,6 +188,13 @@ ctlImagePreview::ctlImagePreview(QWidget* parent) : QWidget(parent) {
             connect(action, &QAction::triggered, this, [this, action] { zoomChosen(action->data().toInt()); });
     }
 
+    // Idle time draws the ring of tiles around the view (so scrolling finds them) and the smaller
+    // renditions of the picture (so zooming out finds them), a few pieces at a time.
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(0);
+    connect(m_idle, &QTimer::timeout, this, &ctlImagePreview::idleWork);
+
     m_surface = centredSurface(QSize(kEmptySurfaceSide, kEmptySurfaceSide), QSize(0, 0));
     InitProperties();
     layoutParts();
@@ -339,9 +347,26 @@ void ctlImagePreview::refreshSurface() {
     const double dpr = m_frame->devicePixelRatioF();
     m_renderer.setSurface(QSize(m_surface.width, m_surface.height), dpr);
     // Only a frame on screen draws; showing it draws what it then shows.
-    if (m_frame->isVisible())
+    if (m_frame->isVisible()) {
         m_renderer.prepare(visibleSurfacePart(m_surface, frameSize(), dpr));
+        m_idle->start();
+    }
     m_frame->update();
+}
+
+void ctlImagePreview::idleWork() {
+    if (!m_frame->isVisible() || !m_renderer.errorText().isEmpty())
+        return;
+    // While the thumb is dragged every value is passing: smaller renditions help, a ring does not.
+    bool more = false;
+    if (!m_slider->isSliderDown()) {
+        const QRect visible = visibleSurfacePart(m_surface, frameSize(), m_frame->devicePixelRatioF());
+        more = m_renderer.prefetch(PreviewRenderer::ringAround(visible), 4);
+    }
+    if (!more)
+        more = m_renderer.prepareSmallerRendition();
+    if (more)
+        m_idle->start();
 }
 
 void ctlImagePreview::zoomSliderMoved(int) {

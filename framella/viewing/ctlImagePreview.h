@@ -13,6 +13,7 @@ class PropertyBag;
 class QMenu;
 class QScrollBar;
 class QSlider;
+class QTimer;
 
 namespace preview {
 class FrameView;
@@ -98,6 +99,7 @@ private:
     void syncBarWidgets();
     void refreshSurface();
     void zoomSliderMoved(int value);
+    void idleWork();
     void zoomChosen(int zoom);
 
     // Mouse handling of the frame.
@@ -126,6 +128,7 @@ private:
     QScrollBar* m_hbar = nullptr;
     QSlider* m_slider = nullptr;
     QMenu* m_menu = nullptr;
+    QTimer* m_idle = nullptr;
 
     bool m_panning = false;
     QPoint m_panStart;
