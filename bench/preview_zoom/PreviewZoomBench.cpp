@@ -4,12 +4,14 @@
 // over the whole range 10..5000 %, one scroll step at several zooms, and the resident memory as the
 // zoom changes and a second window opens on the same picture.
 //
-//   preview_zoom_bench [PHOTO.jpg] [--runs N]
+//   preview_zoom_bench [PHOTO.jpg] [--runs N] [--grab DIR]
+// --grab saves DIR/preview.png and DIR/properties.png, the two windows on the photo, and stops.
 // Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
 // folder once and reused.
 #include "framella/viewing/PreviewRenderer.h"
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
+#include "framella/viewing/frmImageProperties.h"
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/MemoryTuning.h"
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -118,16 +121,35 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QString photo;
     int runs = 5;
+    QString grabDir;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--runs") && i + 1 < argc)
             runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (arg == QLatin1String("--grab") && i + 1 < argc)
+            grabDir = QString::fromLocal8Bit(argv[++i]);
         else
             photo = arg;
     }
     if (photo.isEmpty())
         photo = makePhoto();
     std::printf("photo: %s\n", qPrintable(photo));
+    if (!grabDir.isEmpty()) {
+        FilePictureLoader loader;
+        const PicturePtr picture = loader.LoadPicture(photo);
+        frmImagePreview preview;
+        preview.setAttribute(Qt::WA_DeleteOnClose, false);
+        preview.ShowPreview(picture);
+        preview.preview()->SetZoom(25);
+        idle(400);
+        preview.grab().save(QDir(grabDir).filePath(QStringLiteral("preview.png")));
+        frmImageProperties properties;
+        properties.setAttribute(Qt::WA_DeleteOnClose, false);
+        properties.ShowProperties(picture, QFileInfo(photo).absoluteFilePath());
+        idle(400);
+        properties.grab().save(QDir(grabDir).filePath(QStringLiteral("properties.png")));
+        return 0;
+    }
     const double rssStart = residentMB();
 
     // ShowPreview to the first finished paint; each run with a fresh loader, as a picture whose full

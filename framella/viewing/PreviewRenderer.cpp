@@ -17,8 +17,15 @@ namespace preview {
 namespace {
 
 // Every live pyramid by the picture object it belongs to; entries go when their last holder does.
-std::map<const Picture*, std::weak_ptr<PixelPyramid>>& pyramids() {
-    static std::map<const Picture*, std::weak_ptr<PixelPyramid>> map;
+// The picture is kept as a weak reference too, so a new picture at a freed address never finds
+// another picture's pixels.
+struct PyramidEntry {
+    std::weak_ptr<const Picture> picture;
+    std::weak_ptr<PixelPyramid> pyramid;
+};
+
+std::map<const Picture*, PyramidEntry>& pyramids() {
+    static std::map<const Picture*, PyramidEntry> map;
     return map;
 }
 
@@ -39,7 +46,7 @@ PixelPyramid::PixelPyramid(QImage full) : m_full(drawableImage(std::move(full)))
 std::shared_ptr<PixelPyramid> PixelPyramid::of(const PicturePtr& picture) {
     auto& map = pyramids();
     for (auto it = map.begin(); it != map.end();) {
-        if (it->second.expired())
+        if (it->second.pyramid.expired() || it->second.picture.expired())
             it = map.erase(it);
         else
             ++it;
@@ -47,7 +54,8 @@ std::shared_ptr<PixelPyramid> PixelPyramid::of(const PicturePtr& picture) {
     if (!picture)
         return nullptr;
     if (auto found = map.find(picture.get()); found != map.end()) {
-        if (auto pyramid = found->second.lock())
+        auto pyramid = found->second.pyramid.lock();
+        if (pyramid && found->second.picture.lock() == picture)
             return pyramid;
     }
     QImage full;
@@ -59,14 +67,14 @@ std::shared_ptr<PixelPyramid> PixelPyramid::of(const PicturePtr& picture) {
     if (full.isNull())
         throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
     auto pyramid = std::make_shared<PixelPyramid>(std::move(full));
-    map[picture.get()] = pyramid;
+    map[picture.get()] = PyramidEntry{picture, pyramid};
     return pyramid;
 }
 
 int PixelPyramid::liveCount() {
     int n = 0;
-    for (const auto& [key, weak] : pyramids())
-        n += weak.expired() ? 0 : 1;
+    for (const auto& [key, entry] : pyramids())
+        n += entry.pyramid.expired() ? 0 : 1;
     return n;
 }
 

@@ -89,7 +89,8 @@ frmImageProperties::frmImageProperties(QWidget* parent)
     m_txtFileName = addBox("txtFileName", "lblFileName", "File", 3360, 840, 3960, 795, 4095, 285);
     m_txtWidth = addBox("txtWidth", "lblWidth", "Width", 3360, 1200, 3960, 1155, 975, 285);
     m_txtHeight = addBox("txtHeight", "lblHeight", "Height", 6480, 1200, 7080, 1155, 975, 285);
-    m_txtSize = addBox("txtSize", "lblSize", "Size", 3360, 1560, 3960, 1515, 1935, 285);
+    // As wide as the Type box: the size text ("2.4 MB (2,517,431 bytes)") needs the room.
+    m_txtSize = addBox("txtSize", "lblSize", "Size", 3360, 1560, 3960, 1515, 4095, 285);
     m_txtType = addBox("txtType", "lblType", "Type", 3360, 1920, 3960, 1875, 4095, 285);
 }
 

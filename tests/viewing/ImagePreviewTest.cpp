@@ -375,13 +375,13 @@ TEST(PreviewRenderer, DrawsDevicePixelTilesAndSharesOneFullDecodePerPicture) {
     const PicturePtr picture = ImagePicture::make(quadrants(100, 50));
     PreviewRenderer r;
     r.setPicture(picture);
-    r.setSurface(QSize(100, 50), 2.0);
-    ASSERT_TRUE(r.prepare(QRect(0, 0, 200, 100)));
-    const auto tiles = r.tilesIn(QRect(0, 0, 200, 100));
+    r.setSurface(QSize(60, 30), 2.0);
+    ASSERT_TRUE(r.prepare(QRect(0, 0, 120, 60)));
+    const auto tiles = r.tilesIn(QRect(0, 0, 120, 60));
     ASSERT_EQ(tiles.size(), 1u);
-    EXPECT_EQ(tiles[0]->image.size(), QSize(200, 100)) << "tiles are in device pixels";
+    EXPECT_EQ(tiles[0]->image.size(), QSize(120, 60)) << "tiles are in device pixels";
     EXPECT_EQ(QColor(tiles[0]->image.pixel(10, 10)), QColor(255, 0, 0));
-    EXPECT_EQ(QColor(tiles[0]->image.pixel(180, 90)), QColor(255, 255, 0));
+    EXPECT_EQ(QColor(tiles[0]->image.pixel(110, 55)), QColor(255, 255, 0));
 
     PreviewRenderer second;
     second.setPicture(picture);
