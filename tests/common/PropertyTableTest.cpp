@@ -123,3 +123,28 @@ TEST(PropertyTable, NumbersStoredAsTextReadBackAndNamesIgnoreCase) {
     EXPECT_EQ(Gauge::table().nameOf(QStringLiteral("RATIO")), "Ratio");
     EXPECT_FALSE(Gauge::table().contains(QStringLiteral("Width")));
 }
+
+TEST(PropertyTable, AnAlwaysStoredPropertyIsWrittenEvenAtItsFallback) {
+    struct Box {
+        short align = 0;
+        short Align() const { return align; }
+        void SetAlign(short v) { align = v; }
+    };
+    const PropertyTable<Box> table = PropertyTable<Box>().addAlwaysStored<short>(
+        "Align", [](const Box& b) { return b.Align(); }, &Box::Align, &Box::SetAlign);
+    Box b;
+    PropertyBag bag;
+    table.write(b, bag);
+    ASSERT_TRUE(bag.contains(QStringLiteral("Align")));
+    EXPECT_EQ(bag.find(QStringLiteral("Align"))->toInt(), 0);
+
+    // Missing or damaged, it keeps what the instance had.
+    Box c;
+    c.align = 2;
+    table.read(c, PropertyBag());
+    EXPECT_EQ(c.align, 2);
+    PropertyBag damaged;
+    damaged.writeVariant(QStringLiteral("align"), QStringLiteral("centre"), QVariant());
+    table.read(c, damaged);
+    EXPECT_EQ(c.align, 2);
+}
