@@ -2,10 +2,12 @@
 #include "framella/viewing/frmImageProperties.h"
 
 #include "common/Colour.h"
+#include "common/Font.h"
 #include "common/PropertyBag.h"
 #include "common/Units.h"
 #include "common/modFileSystem.h"
 #include "framella/viewing/ctlImagePreview.h"
+#include "framella/widgets/ctlWindowFrame.h"
 #include "platform/picture/Metafile.h"
 
 #include <QApplication>
@@ -45,16 +47,26 @@ QString pixelText(int himetric) {
 
 namespace {
 
-// The window's parts below its caption bar, in twips as they are designed. The design includes a
-// caption bar of its own drawn inside the window; with the platform's frame that bar is not there,
-// so everything moves up by its height.
-constexpr int kCaptionBarTwips = 330;
-
+// The window's parts are placed in twips, as they are designed; the window frame's caption bar
+// takes the top 330 twips (22 pixels).
 int px(int twips) {
     return static_cast<int>(std::lround(units::pixelsFromTwips(twips)));
 }
-int pxTop(int twips) {
-    return px(twips - kCaptionBarTwips);
+
+// The frame's configuration: caption bar and borders drawn by the window itself, no maximise.
+PropertyBag frameConfiguration() {
+    PropertyBag bag;
+    bag.writeVariant(QStringLiteral("picturerightwidth"), 102, QVariant());
+    bag.writeVariant(QStringLiteral("formborderleftwidth"), 4, QVariant());
+    bag.writeVariant(QStringLiteral("formborderrightwidth"), 4, QVariant());
+    bag.writeVariant(QStringLiteral("formborderbottomheight"), 4, QVariant());
+    bag.writeVariant(QStringLiteral("allowmaximize"), false, QVariant());
+    bag.writeVariant(QStringLiteral("allowminimize"), false, QVariant());
+    bag.writeVariant(QStringLiteral("captionfont"),
+                     QVariant::fromValue(FontValue{QStringLiteral("Trebuchet MS"), 9, true, true}), QVariant());
+    bag.writeVariant(QStringLiteral("captioncolor"), 8388608, QVariant());
+    bag.writeVariant(QStringLiteral("traytip"), QStringLiteral(" Properties "), QVariant());
+    return bag;
 }
 
 PropertyBag previewConfiguration() {
@@ -67,9 +79,7 @@ PropertyBag previewConfiguration() {
 } // namespace
 
 frmImageProperties::frmImageProperties(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      m_preview(new ctlImagePreview(this)) {
+    : QWidget(parent, Qt::Window), m_preview(new ctlImagePreview(this)) {
     setObjectName(QStringLiteral("frmImageProperties"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Properties"));
@@ -79,11 +89,14 @@ frmImageProperties::frmImageProperties(QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
-    setFixedSize(kWidth, px(3480 - kCaptionBarTwips));
+    setFixedSize(kWidth, kHeight);
+    m_frame = new ctlWindowFrame(this);
+    m_frame->setObjectName(QStringLiteral("wfm"));
+    m_frame->ReadProperties(frameConfiguration());
 
     m_preview->setObjectName(QStringLiteral("ctlImagePreview"));
     m_preview->ReadProperties(previewConfiguration());
-    m_preview->setGeometry(px(120), pxTop(360), px(3135), px(3015));
+    m_preview->setGeometry(px(120), px(360), px(3135), px(3015));
 
     m_txtPath = addBox("txtPath", "lblPath", "Path", 3360, 480, 3960, 435, 4095, 285);
     m_txtFileName = addBox("txtFileName", "lblFileName", "File", 3360, 840, 3960, 795, 4095, 285);
@@ -98,12 +111,12 @@ QLineEdit* frmImageProperties::addBox(const char* name, const char* labelName, c
                                       int labelTop, int left, int top, int width, int height) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setObjectName(QString::fromLatin1(labelName));
-    label->move(px(labelLeft), pxTop(labelTop));
+    label->move(px(labelLeft), px(labelTop));
     label->adjustSize();
     auto* box = new QLineEdit(this);
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
-    box->setGeometry(px(left), pxTop(top), px(width), px(height));
+    box->setGeometry(px(left), px(top), px(width), px(height));
     box->setAccessibleName(QString::fromLatin1(caption));
     label->setBuddy(box);
     return box;

@@ -9,11 +9,13 @@
 #include <cstdint>
 
 class ctlImagePreview;
+class ctlWindowFrame;
 class QLabel;
 class QLineEdit;
 
 /// The properties window: a small zoomable preview of one picture beside its folder, file name,
-/// width and height in pixels, file size and format, in read-only boxes at fixed places. Each
+/// width and height in pixels, file size and format, in read-only boxes at fixed places, under a
+/// caption bar of its own (no maximise, no minimise). Each
 /// Properties command makes a new one, which deletes itself when closed. GUI thread only.
 class frmImageProperties : public QWidget {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     void ShowProperties(PicturePtr Picture, const QString& FileName);
 
     ctlImagePreview* preview() const { return m_preview; }
+    ctlWindowFrame* windowFrame() const { return m_frame; }
     QLineEdit* txtPath() const { return m_txtPath; }
     QLineEdit* txtFileName() const { return m_txtFileName; }
     QLineEdit* txtWidth() const { return m_txtWidth; }
@@ -40,6 +43,7 @@ private:
                       int left, int top, int width, int height);
 
     ctlImagePreview* m_preview;
+    ctlWindowFrame* m_frame = nullptr;
     QLineEdit* m_txtPath = nullptr;
     QLineEdit* m_txtFileName = nullptr;
     QLineEdit* m_txtWidth = nullptr;

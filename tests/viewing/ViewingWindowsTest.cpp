@@ -2,6 +2,7 @@
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
 #include "framella/viewing/frmImageProperties.h"
+#include "framella/widgets/ctlWindowFrame.h"
 
 #include "common/Units.h"
 #include "platform/picture/FilePictureLoader.h"
@@ -93,7 +94,9 @@ TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
         w->ShowProperties(c.picture, c.fileName);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->windowTitle(), "Properties");
-        EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(w->windowFrame()->caption(), "Properties");
+        EXPECT_FALSE(w->windowFrame()->box(frame::BoxKind::Maximize)->isVisible());
+        EXPECT_FALSE(w->windowFrame()->box(frame::BoxKind::Minimize)->isVisible());
         EXPECT_EQ(w->txtPath()->text(), c.path);
         EXPECT_EQ(w->txtFileName()->text(), c.file);
         EXPECT_EQ(w->txtWidth()->text(), c.width);
@@ -105,13 +108,15 @@ TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
         delete w;
     }
 
-    // Boxes at their places (twips / 15, moved up by the 22-pixel caption bar the platform draws).
+    // Boxes at their places (twips / 15) under the 22-pixel caption bar.
     frmImageProperties w;
     w.ShowProperties(nullptr, QString());
-    EXPECT_EQ(w.txtPath()->geometry(), QRect(264, 7, 273, 19));
-    EXPECT_EQ(w.txtHeight()->geometry(), QRect(472, 55, 65, 19));
-    EXPECT_EQ(w.txtType()->geometry(), QRect(264, 103, 273, 19));
-    EXPECT_EQ(w.preview()->geometry(), QRect(8, 2, 209, 201));
+    EXPECT_EQ(w.size(), QSize(545, 232));
+    EXPECT_EQ(w.windowFrame()->geometry(), QRect(0, 0, 545, 22));
+    EXPECT_EQ(w.txtPath()->geometry(), QRect(264, 29, 273, 19));
+    EXPECT_EQ(w.txtHeight()->geometry(), QRect(472, 77, 65, 19));
+    EXPECT_EQ(w.txtType()->geometry(), QRect(264, 125, 273, 19));
+    EXPECT_EQ(w.preview()->geometry(), QRect(8, 24, 209, 201));
     EXPECT_EQ(w.txtWidth()->text(), "");
 }
 
