@@ -29,6 +29,7 @@ public:
         std::function<void(Owner&, const QVariant&)> set;
         std::function<QVariant(const Owner&)> defaultFor;
         std::function<bool(const QVariant&, QVariant&)> convert;
+        bool alwaysStored = false; ///< written even when it equals its default
     };
 
     /// Declares a property of type T with a constant default. `get` is callable as T(const Owner&)
@@ -49,6 +50,15 @@ public:
         e.defaultFor = [defaultFor](const Owner& o) { return QVariant::fromValue<T>(static_cast<T>(defaultFor(o))); };
         e.convert = [](const QVariant& stored, QVariant& out) { return convertTo<T>(stored, out); };
         m_entries.push_back(std::move(e));
+        return *this;
+    }
+
+    /// A property that is written even when it equals `fallbackFor`, which only stands in for a
+    /// missing or unreadable stored value.
+    template <typename T, typename FallbackFor, typename Get, typename Set>
+    PropertyTable& addAlwaysStored(const char* name, FallbackFor fallbackFor, Get get, Set set) {
+        addWithDefault<T>(name, std::move(fallbackFor), std::move(get), std::move(set));
+        m_entries.back().alwaysStored = true;
         return *this;
     }
 
@@ -73,7 +83,7 @@ public:
     /// Every property that differs from its default, in table order; equal ones are removed.
     void write(const Owner& owner, PropertyBag& bag) const {
         for (const Entry& e : m_entries)
-            bag.writeVariant(e.name, e.get(owner), e.defaultFor(owner));
+            bag.writeVariant(e.name, e.get(owner), e.alwaysStored ? QVariant() : e.defaultFor(owner));
     }
 
     /// The declared name spelled as the table has it, or an empty string for an unknown name.

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QMarginsF>
 #include <QMessageBox>
@@ -12,6 +13,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSortFilterProxyModel>
+
+#include <memory>
 
 namespace dialogs {
 
@@ -37,11 +41,85 @@ QString qtNameFilter(const FilterPair& pair) {
     return pair.description + QStringLiteral(" (") + patterns + QLatin1Char(')');
 }
 
+QStringList patternList(const QString& patterns) {
+    QStringList out;
+    for (const QString& p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = p.trimmed();
+        if (!trimmed.isEmpty())
+            out.append(trimmed);
+    }
+    return out;
+}
+
+// The program pair's name in the dialog: its description and "*", so the folder view lists every
+// file and the proxy below picks the programs. Its details are hidden, so the user reads
+// "Application" rather than a pattern that promises every file.
+QString programNameFilter(const FilterPair& pair) {
+    static const QRegularExpression trailingGroup(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    QString description = pair.description;
+    description.remove(trailingGroup);
+    return description + QStringLiteral(" (*)");
+}
+
+/// Hides everything but programs while a program pair is the dialog's current filter.
+class ProgramFilterProxy final : public QSortFilterProxyModel {
+public:
+    ProgramFilterProxy(const QFileDialog& dialog, QStringList names, QList<FilterPair> pairs)
+        : m_dialog(dialog), m_names(std::move(names)), m_pairs(std::move(pairs)) {}
+
+    void filterChanged() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        const qsizetype current = currentPair();
+        if (!files || current < 0 || !patternsAskForPrograms(m_pairs[current].patterns))
+            return true;
+        return passesProgramFilter(files->fileInfo(files->index(row, 0, parent)), m_pairs[current].patterns);
+    }
+
+private:
+    qsizetype currentPair() const {
+        const QString selected = m_dialog.selectedNameFilter();
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            if (m_names[i] == selected || m_names[i].startsWith(selected + QStringLiteral(" (")))
+                return i;
+        }
+        return -1;
+    }
+
+    const QFileDialog& m_dialog;
+    QStringList m_names;
+    QList<FilterPair> m_pairs;
+};
+
 QColor toColour(COLORREF c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 } // namespace
+
+bool patternsAskForPrograms(const QString& patterns) {
+    for (const QString& p : patternList(patterns)) {
+        if (p.compare(QLatin1String("*.exe"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool passesProgramFilter(const QFileInfo& file, const QString& patterns) {
+    if (file.isDir())
+        return true;
+    if (file.isFile() && file.isExecutable())
+        return true;
+    for (const QString& p : patternList(patterns)) {
+        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(p),
+                                          QRegularExpression::CaseInsensitiveOption);
+        if (wildcard.match(file.fileName()).hasMatch())
+            return true;
+    }
+    return false;
+}
 
 QList<FilterPair> splitFilterPairs(const QString& filter) {
     QList<FilterPair> pairs;
@@ -57,6 +135,13 @@ QList<FilterPair> splitFilterPairs(const QString& filter) {
 
 FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& request) {
     FileDialogOutcome outcome;
+    // An initial name the dialog could never show or return is refused before anything is shown.
+    if (request.file.contains(QChar(0)) || request.file.size() + 1 > request.maxFile) {
+        outcome.extendedError = kInvalidFileName;
+        return outcome;
+    }
+    // Declared before the dialog, so it outlives the views that use it.
+    std::unique_ptr<ProgramFilterProxy> proxy;
     QFileDialog dialog(request.owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -73,14 +158,27 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
 
+    const QList<FilterPair> pairs = splitFilterPairs(request.filter);
     QStringList names;
-    for (const FilterPair& pair : splitFilterPairs(request.filter))
-        names.append(qtNameFilter(pair));
+    bool asksForPrograms = false;
+    for (const FilterPair& pair : pairs) {
+        const bool programs = patternsAskForPrograms(pair.patterns);
+        asksForPrograms = asksForPrograms || programs;
+        names.append(programs ? programNameFilter(pair) : qtNameFilter(pair));
+    }
+    if (asksForPrograms) {
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        proxy = std::make_unique<ProgramFilterProxy>(dialog, names, pairs);
+        dialog.setProxyModel(proxy.get());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, proxy.get(), &ProgramFilterProxy::filterChanged);
+    }
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
         if (request.filterIndex >= 1 && request.filterIndex <= names.size())
             dialog.selectNameFilter(names[request.filterIndex - 1]);
     }
+    if (proxy)
+        proxy->filterChanged();
     if (!request.initialDir.isEmpty())
         dialog.setDirectory(request.initialDir);
     if (!request.defaultExt.isEmpty())
@@ -101,7 +199,12 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
     outcome.file = path;
     outcome.fileTitle = title;
     outcome.flags = request.flags;
-    const qsizetype index = names.indexOf(dialog.selectedNameFilter());
+    const QString selectedFilter = dialog.selectedNameFilter();
+    qsizetype index = names.indexOf(selectedFilter);
+    for (qsizetype i = 0; index < 0 && i < names.size(); ++i) {
+        if (names[i].startsWith(selectedFilter + QStringLiteral(" (")))
+            index = i;
+    }
     outcome.filterIndex = index >= 0 ? static_cast<int>(index) + 1 : request.filterIndex;
     return outcome;
 }

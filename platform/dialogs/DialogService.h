@@ -8,6 +8,7 @@
 
 #include <array>
 
+class QFileInfo;
 class QPrinter;
 class QWidget;
 
@@ -24,6 +25,8 @@ inline constexpr int kAllowMultiSelect = 0x200;
 inline constexpr int kFileMustExist = 0x1000;
 } // namespace fileflags
 
+/// Extended error code of an initial file name that the dialog refuses; no dialog was shown.
+inline constexpr int kInvalidFileName = 0x3002;
 /// Extended error code of a file name that does not fit the caller's buffer.
 inline constexpr int kBufferTooSmall = 0x3003;
 
@@ -154,6 +157,13 @@ struct FilterPair {
     QString patterns;
 };
 QList<FilterPair> splitFilterPairs(const QString& filter);
+
+/// Whether a pair's patterns ask for programs ("*.EXE" among them). Programs here carry no
+/// extension, so such a pair lists files with an execute bit as well as .exe files.
+bool patternsAskForPrograms(const QString& patterns);
+/// Whether a file passes such a pair: folders (to walk through), files with an execute bit, and
+/// files that match one of the patterns (without regard to case).
+bool passesProgramFilter(const QFileInfo& file, const QString& patterns);
 
 /// The real dialogs: Qt's own (not the desktop's native ones), so they look and behave the same on
 /// every desktop and under a bare X server.
