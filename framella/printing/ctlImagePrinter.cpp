@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/printing/ctlImagePrinter.h"
 
+#include "common/Font.h"
 #include "common/PropertyBag.h"
 #include "common/PropertyTable.h"
 #include "common/Units.h"
@@ -57,6 +58,7 @@ ctlImagePrinter::ctlImagePrinter(printer::PrinterService& printers, QWidget* par
     : QWidget(parent), m_printers(printers) {
     setFixedSize(fromTwips(0, 0, 5655, 7230).size());
     setAutoFillBackground(true);
+    setFont(FontValue{QStringLiteral("Arial"), 8.25}.toQFont());
     const printing::PageFields design;
 
     lblPrinter = new QLabel(QStringLiteral("Printer"), this);
@@ -248,6 +250,7 @@ void ctlImagePrinter::applyBackColor() {
                                                       optPaperOrientation[1]}) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, colour);
+        p.setColor(w->backgroundRole(), colour);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     }
