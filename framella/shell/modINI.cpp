@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/modINI.h"
 
-#include "framella/shell/modFileSystem.h"
+#include "common/modFileSystem.h"
 #include "platform/profile/ProfileStore.h"
 
 #include <QDir>

@@ -196,4 +196,27 @@ std::optional<MetafileData> metafileData(const Picture& picture) {
     return std::nullopt;
 }
 
+std::optional<QString> fileFormatName(const Picture& picture) {
+    if (dynamic_cast<const MetafilePicture*>(&picture))
+        return QStringLiteral("EMF");
+    const auto* raster = dynamic_cast<const RasterFilePicture*>(&picture);
+    if (!raster)
+        return std::nullopt;
+    switch (raster->source().format) {
+    case RasterFormat::Jpeg:
+        return QStringLiteral("JPEG");
+    case RasterFormat::Png:
+        return QStringLiteral("PNG");
+    case RasterFormat::Gif:
+        return QStringLiteral("GIF");
+    case RasterFormat::Bmp:
+        return QStringLiteral("BMP");
+    case RasterFormat::Ico:
+        return QStringLiteral("ICO");
+    case RasterFormat::Pcx:
+        return QStringLiteral("PCX");
+    }
+    return std::nullopt;
+}
+
 } // namespace picture

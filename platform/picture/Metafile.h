@@ -4,6 +4,7 @@
 #include "common/Picture.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -17,5 +18,9 @@ struct MetafileData {
 
 /// The metafile data of a picture loaded from an EMF file; nothing for any other picture.
 std::optional<MetafileData> metafileData(const Picture& picture);
+
+/// The file format the loader recognised a picture by ("JPEG", "PNG", "GIF", "BMP", "ICO", "PCX",
+/// "EMF"); nothing for a picture that was not loaded from a file.
+std::optional<QString> fileFormatName(const Picture& picture);
 
 } // namespace picture

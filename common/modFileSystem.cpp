@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "framella/shell/modFileSystem.h"
+#include "common/modFileSystem.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The zoomable preview on a large photo in a 683 x 508 preview window, offscreen: the time from
+// ShowPreview to the first finished paint, one slider step while dragging (apply the zoom and paint)
+// over the whole range 10..5000 %, one scroll step at several zooms, and the resident memory as the
+// zoom changes and a second window opens on the same picture.
+//
+//   preview_zoom_bench [PHOTO.jpg] [--runs N]
+// Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
+// folder once and reused.
+#include "framella/viewing/PreviewRenderer.h"
+#include "framella/viewing/ctlImagePreview.h"
+#include "framella/viewing/frmImagePreview.h"
+#include "platform/picture/FilePictureLoader.h"
+#include "platform/picture/MemoryTuning.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSlider>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+double residentMB() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb / 1024.0;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+QString makePhoto() {
+    const QString path = QDir::temp().filePath(QStringLiteral("framella-preview-bench-4000x3000.jpg"));
+    if (QFile::exists(path))
+        return path;
+    const int w = 4000, h = 3000;
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t state = 2463534242u;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = static_cast<int>(state & 31) - 16;
+            line[x] = qRgb(qBound(0, x * 255 / w + noise, 255), qBound(0, y * 255 / h + noise, 255),
+                           qBound(0, ((x + y) % 512) / 2 + noise, 255));
+        }
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 12; ++i) {
+        painter.setBrush(QColor::fromHsv((i * 30) % 360, 180, 220));
+        painter.drawEllipse(QPointF(w * ((i * 37) % 100) / 100.0, h * ((i * 53) % 100) / 100.0), w / 9.0, h / 7.0);
+    }
+    painter.end();
+    image.save(path, "JPEG", 90);
+    return path;
+}
+
+struct Stats {
+    double median = 0;
+    double worst = 0;
+    double p95 = 0;
+};
+
+Stats stats(std::vector<double> ms) {
+    Stats s;
+    if (ms.empty())
+        return s;
+    std::sort(ms.begin(), ms.end());
+    s.median = ms[ms.size() / 2];
+    s.worst = ms.back();
+    s.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    return s;
+}
+
+// Lets the event loop run as it does between mouse moves: the preview's idle work goes on.
+void idle(int slices) {
+    for (int i = 0; i < slices; ++i)
+        QCoreApplication::processEvents();
+}
+
+double elapsedMs(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+/// CPU time of this thread in ms: what a step costs when the machine is shared, without the waits.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    picture::tuneAllocatorForLargeImages(); // as the program does at start-up
+    QApplication app(argc, argv);
+    QString photo;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--runs") && i + 1 < argc)
+            runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else
+            photo = arg;
+    }
+    if (photo.isEmpty())
+        photo = makePhoto();
+    std::printf("photo: %s\n", qPrintable(photo));
+    const double rssStart = residentMB();
+
+    // ShowPreview to the first finished paint; each run with a fresh loader, as a picture whose full
+    // pixels nobody has asked for yet (its thumbnail-size rendition was made when it was loaded).
+    std::vector<double> showMs;
+    std::vector<double> showCpu;
+    for (int run = 0; run < runs; ++run) {
+        FilePictureLoader loader;
+        const PicturePtr picture = loader.LoadPicture(photo);
+        auto* window = new frmImagePreview;
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        window->ShowPreview(picture);
+        window->preview()->frameWidget()->repaint();
+        showMs.push_back(elapsedMs(t));
+        showCpu.push_back(cpuMs() - c0);
+        delete window;
+        app.processEvents();
+    }
+    const Stats show = stats(showMs);
+    const Stats showC = stats(showCpu);
+    std::printf("ShowPreview to first paint: median %.1f ms, worst %.1f ms (%d runs); CPU median %.1f ms, worst "
+                "%.1f ms\n",
+                show.median, show.worst, runs, showC.median, showC.worst);
+
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(photo);
+    auto* window = new frmImagePreview;
+    window->ShowPreview(picture);
+    ctlImagePreview* preview = window->preview();
+    QWidget* frame = preview->frameWidget();
+    frame->repaint();
+    idle(400);
+    const double rssShown = residentMB();
+
+    // A drag of the slider thumb from one end to the other and back: the slider is 60 % of the
+    // window wide, so each pixel of mouse movement is about a dozen percent.
+    QSlider* slider = preview->zoomSlider();
+    const int travel = std::max(1, slider->width());
+    std::vector<int> values;
+    for (int i = 0; i <= travel; ++i)
+        values.push_back(10 + static_cast<int>((5000 - 10) * static_cast<double>(i) / travel));
+    for (int i = travel; i >= 0; --i)
+        values.push_back(10 + static_cast<int>((5000 - 10) * static_cast<double>(i) / travel));
+    // Fine steps at the low end, where the pictures are largest on screen relative to their pixels.
+    for (int z = 10; z <= 200; ++z)
+        values.push_back(z);
+    std::vector<double> stepMs;
+    std::vector<double> stepCpu;
+    std::vector<std::pair<double, int>> slowest;
+    double rssMin = 1e9, rssMax = 0;
+    slider->setSliderDown(true);
+    for (int z : values) {
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        slider->setValue(z);
+        frame->repaint();
+        stepMs.push_back(elapsedMs(t));
+        stepCpu.push_back(cpuMs() - c0);
+        idle(1);
+        slowest.emplace_back(stepMs.back(), z);
+        const double rss = residentMB();
+        rssMin = std::min(rssMin, rss);
+        rssMax = std::max(rssMax, rss);
+    }
+    slider->setSliderDown(false);
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::printf("slowest slider steps:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(5, slowest.size()); ++i)
+        std::printf(" %.1f ms at %d %%;", slowest[i].first, slowest[i].second);
+    std::printf("\n");
+    const Stats step = stats(stepMs);
+    std::printf("slider step while dragging (%zu steps, 10..5000 %%): median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                stepMs.size(), step.median, step.p95, step.worst);
+    const Stats stepC = stats(stepCpu);
+    std::printf("  CPU: median %.2f ms, p95 %.2f ms, worst %.2f ms\n", stepC.median, stepC.p95, stepC.worst);
+    std::printf("resident memory while dragging: %.0f .. %.0f MB (%.0f MB before the first preview, %.0f MB "
+                "with it shown)\n",
+                rssMin, rssMax, rssStart, rssShown);
+
+    // Scroll steps: one pixel and one wheel notch (60 pixels) at a time, across the picture.
+    for (int zoom : {100, 400, 5000}) {
+        preview->SetZoom(zoom);
+        frame->repaint();
+        idle(100);
+        for (int stride : {1, 60}) {
+            std::vector<double> scrollMs;
+            std::vector<double> scrollCpu;
+            int drawnInSteps = 0;
+            const int start = preview->horizontalBarState().value;
+            for (int i = 1; i <= 200; ++i) {
+                const int drawnBefore = preview->renderer().tilesDrawn();
+                QElapsedTimer t;
+                t.start();
+                const double c0 = cpuMs();
+                preview->scrollTo(start + i * stride, preview->verticalBarState().value + (i % 2 ? stride : 0));
+                frame->repaint();
+                scrollMs.push_back(elapsedMs(t));
+                scrollCpu.push_back(cpuMs() - c0);
+                drawnInSteps += preview->renderer().tilesDrawn() - drawnBefore;
+                idle(2);
+            }
+            const Stats scroll = stats(scrollMs);
+            std::printf("scroll step of %d px at %d %%: median %.3f ms, p95 %.3f ms, worst %.3f ms; %d tiles of %d px "
+                        "drawn in 200 steps (in the steps; the rest in idle time)\n",
+                        stride, zoom, scroll.median, scroll.p95, scroll.worst, drawnInSteps,
+                        preview::PreviewRenderer::kTileSide);
+            const Stats scrollC = stats(scrollCpu);
+            std::printf("  CPU: median %.3f ms, worst %.3f ms\n", scrollC.median, scrollC.worst);
+        }
+    }
+
+    const double rssBeforeSecond = residentMB();
+    auto* second = new frmImagePreview;
+    second->ShowPreview(picture);
+    second->preview()->frameWidget()->repaint();
+    app.processEvents();
+    std::printf("second window on the same picture: +%.1f MB resident (%d pixel pyramid(s) alive)\n",
+                residentMB() - rssBeforeSecond, preview::PixelPyramid::liveCount());
+    std::printf("kept tiles: %.1f MB in the first window\n", preview->renderer().tileBytes() / 1048576.0);
+    delete second;
+    delete window;
+    return 0;
+}
