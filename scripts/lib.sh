@@ -9,7 +9,7 @@ FRAMELLA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libexiv2-dev exiv2 libemf2svg-dev libemf-dev libimage-exiftool-perl
     xvfb xauth xdotool x11-utils imagemagick python3-xlib netpbm libvips-tools
-    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
 )
 
