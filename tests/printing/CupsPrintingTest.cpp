@@ -252,6 +252,10 @@ TEST_F(CupsPrinting, DesignValuesPortraitAndLandscape) {
         EXPECT_EQ(info.pointSize, QSizeF(612, 792));
 
         const QImage page = renderPage(printed.pdf, m_dir.path());
+        // For a person to look at: the printed sheet as rendered.
+        QDir().mkpath(QStringLiteral(FRAMELLA_SCREENSHOT_DIR));
+        page.save(QStringLiteral(FRAMELLA_SCREENSHOT_DIR "/printed_%1.png")
+                      .arg(c.portrait ? QStringLiteral("portrait") : QStringLiteral("landscape")));
         const QColor expected =
             c.colour ? kGreen : QColor::fromRgb(qGray(kGreen.rgb()), qGray(kGreen.rgb()), qGray(kGreen.rgb()));
         expectNear(locateColour(page, expected, c.imprintStrip), c.picture, "picture");
