@@ -211,7 +211,8 @@ protected:
 } // namespace
 
 TEST_F(CupsPrinting, ListsTheQueuesInTheServersOrder) {
-    EXPECT_EQ(m_service.printerNames(), (QStringList{kQueue, QStringLiteral("FramellaPDF2")}));
+    EXPECT_EQ(m_service.printerNames(),
+              (QStringList{QStringLiteral("FramellaGrey"), kQueue, QStringLiteral("FramellaPDF2")}));
 }
 
 TEST_F(CupsPrinting, DesignValuesPortraitAndLandscape) {
@@ -331,6 +332,16 @@ TEST_F(CupsPrinting, RefusedJobsAndMissingPrintersAreReportedAndNothingPrints) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("closed for the test"), Qt::CaseInsensitive) ||
                     e.description().contains(QStringLiteral("not accepting"), Qt::CaseInsensitive))
             << e.description().toStdString();
+    }
+    // A printer without colour refuses a colour job before anything is drawn.
+    PageFields colour;
+    colour.colour = true;
+    try {
+        printImage(m_service, colour, QStringLiteral("FramellaGrey"), solidPicture(kGreen));
+        ADD_FAILURE() << "a printer without colour printed in colour";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("The printer \"FramellaGrey\" cannot print: it does not support colour printing"));
     }
     printer::CupsPrinterService fresh;
     fresh.setCurrentPrinter(QStringLiteral("Gone"));
