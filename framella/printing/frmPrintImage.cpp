@@ -13,6 +13,8 @@
 
 #include <QMessageBox>
 
+#include <exception>
+
 namespace {
 
 QRect fromTwips(int left, int top, int width, int height) {
@@ -120,5 +122,7 @@ void frmPrintImage::cmdPrint_Click() {
         imagePrinter->PrintImage();
     } catch (const AppError& error) {
         m_message(error.description());
+    } catch (const std::exception& error) {
+        m_message(QStringLiteral("The picture could not be printed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
