@@ -10,7 +10,7 @@ FRAMELLA_PACKAGES=(
     libexiv2-dev exiv2 libemf2svg-dev libemf-dev libimage-exiftool-perl
     xvfb xauth xdotool x11-utils imagemagick python3-xlib netpbm libvips-tools
     dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
-    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
+    cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
     desktop-file-utils appstream dpkg-dev
 )
