@@ -9,13 +9,17 @@
 #include "framella/shell/FolderTreeview.h"
 #include "framella/shell/SplitterBar.h"
 #include "framella/shell/ctlQEXHProgress.h"
+#include "framella/shell/frmAbout.h"
+#include "framella/shell/frmSetting.h"
 #include "framella/shell/imlToolbarIcons.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "platform/dialogs/DialogService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,8 +63,13 @@ QWidget* makePane(const QString& name, COLORREF backColor, QWidget* parent) {
 } // namespace
 
 frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
-                       QWidget* parent)
-    : QMainWindow(parent), m_ini(ini), m_loader(loader), m_reporter(reporter) {
+                       const BrowserServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_ini(ini),
+      m_loader(loader),
+      m_reporter(reporter),
+      m_services(services),
+      m_commands(services.commands, this) {
     setObjectName(QStringLiteral("frmBrowser"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(BrowserLayout::initialCaption());
@@ -94,11 +103,19 @@ void frmBrowser::buildMenus() {
         return action;
     };
     auto addSeparator = [](QMenu* menu, const char* name) { menu->addSeparator()->setObjectName(QLatin1String(name)); };
+    auto addCommand = [this, &addItem](QMenu* menu, const char* name, const QString& caption,
+                                       void (frmBrowser::*command)(), const QKeySequence& shortcut = {}) {
+        QAction* action = addItem(menu, name, caption);
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     addItem(file, "mnuFileOpen", QStringLiteral("Open"));
-    addItem(file, "mnuFileProperties", QStringLiteral("Properties"));
+    addCommand(file, "mnuFileProperties", QStringLiteral("Properties"), &frmBrowser::mnuFileProperties_Click,
+               QKeySequence(Qt::ALT | Qt::Key_Return));
     addSeparator(file, "MBARFile1");
     QAction* exitAction = addItem(file, "mnuFileExit", QStringLiteral("E&xit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
@@ -109,20 +126,24 @@ void frmBrowser::buildMenus() {
     addItem(m_mnuEdit, "mnuEditCopy", QStringLiteral("Copy"));
     addItem(m_mnuEdit, "mnuEditPaste", QStringLiteral("Paste"));
     addSeparator(m_mnuEdit, "MBAREdit1");
-    addItem(m_mnuEdit, "mnuEditCopyImage", QStringLiteral("Copy image"));
-    addItem(m_mnuEdit, "mnuEditCopyThumbNail", QStringLiteral("Copy thumbnail"));
+    addCommand(m_mnuEdit, "mnuEditCopyImage", QStringLiteral("Copy image"), &frmBrowser::mnuEditCopyImage_Click,
+               QKeySequence(Qt::CTRL | Qt::Key_C));
+    addCommand(m_mnuEdit, "mnuEditCopyThumbNail", QStringLiteral("Copy thumbnail"),
+               &frmBrowser::mnuEditCopyThumbNail_Click);
     addSeparator(m_mnuEdit, "MBAREdit2");
-    addItem(m_mnuEdit, "mnuEditSelectAll", QStringLiteral("Select all"));
-    addItem(m_mnuEdit, "mnuEditSelectNone", QStringLiteral("Select none"));
-    addItem(m_mnuEdit, "mnuEditSelectInverse", QStringLiteral("Select inverse"));
+    addCommand(m_mnuEdit, "mnuEditSelectAll", QStringLiteral("Select all"), &frmBrowser::mnuEditSelectAll_Click,
+               QKeySequence(Qt::CTRL | Qt::Key_A));
+    addCommand(m_mnuEdit, "mnuEditSelectNone", QStringLiteral("Select none"), &frmBrowser::mnuEditSelectNone_Click);
+    addCommand(m_mnuEdit, "mnuEditSelectInverse", QStringLiteral("Select inverse"),
+               &frmBrowser::mnuEditSelectInverse_Click);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
-    addItem(tools, "mnuToolsSettings", QStringLiteral("Settings"));
+    addCommand(tools, "mnuToolsSettings", QStringLiteral("Settings"), &frmBrowser::mnuToolsSettings_Click);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuj"));
-    addItem(help, "mnua", QStringLiteral("&About Zarvo Framella X Professional"));
+    addCommand(help, "mnua", QStringLiteral("&About Zarvo Framella X Professional"), &frmBrowser::mnua_Click);
 }
 
 void frmBrowser::buildToolbar() {
@@ -149,8 +170,15 @@ void frmBrowser::buildToolbar() {
             button->setObjectName(QStringLiteral("tbrMain:") + key);
         }
     }
-    connect(m_tbrMain, &QToolBar::actionTriggered, this,
-            [this](QAction* action) { onToolbarButtonClick(action->data().toString()); });
+    // The toolbar sits inside the client area, so its shortcut must work anywhere in the window.
+    QAction* print = action(QStringLiteral("tbrMain:Print"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setShortcutContext(Qt::WindowShortcut);
+    addAction(print);
+    connect(m_tbrMain, &QToolBar::actionTriggered, this, [this](QAction* button) {
+        if (button->data().isValid())
+            tbrMain_ButtonClick(button->data().toString());
+    });
 }
 
 void frmBrowser::buildStatusBar() {
@@ -199,6 +227,10 @@ void frmBrowser::buildPanes() {
     m_tmbMiniPreview->SetCheckBox(false);
     m_tmbMiniPreview->SetAutoCheckUncheck(false);
     m_tmbMiniPreview->SetAutoVerbMenu(true);
+    m_commands.connectMenu(m_tmbMiniPreview->autoVerbMenu(),
+                           [preview = QPointer<ctlThumbNail>(m_tmbMiniPreview)]() -> const ThumbNailCell* {
+                               return preview ? &preview->cell() : nullptr;
+                           });
 
     m_prgImageLoading = new ctlQEXHProgress(m_picBrowser);
     m_prgImageLoading->setObjectName(QStringLiteral("prgImageLoading"));
@@ -224,6 +256,12 @@ void frmBrowser::buildPanes() {
     connect(list, &ctlThumbNailList::BeforeLoadFromPath, this, &frmBrowser::onBeforeLoadFromPath);
     connect(list, &ctlThumbNailList::LoadFromPath, this, &frmBrowser::onLoadFromPath);
     connect(list, &ctlThumbNailList::AfterLoadFromPath, this, &frmBrowser::onAfterLoadFromPath);
+    connect(list, &ctlThumbNailList::ItemClick, this, &frmBrowser::onItemClick);
+    connect(list, &ctlThumbNailList::ItemDblClick, this, &frmBrowser::onItemDblClick);
+    connect(list, &ctlThumbNailList::RightClick, this, &frmBrowser::onListRightClick);
+    m_commands.connectMenu(list->autoVerbMenu(), [owner = QPointer<ctlThumbNailList>(list)]() -> const ThumbNailCell* {
+        return owner ? owner->menuCell() : nullptr;
+    });
     m_thumbNailList = list;
 }
 
@@ -364,7 +402,98 @@ void frmBrowser::onAfterLoadFromPath(const QString&, int ImageTotal) {
     m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
 }
 
-void frmBrowser::onToolbarButtonClick(const QString&) {}
+QAction* frmBrowser::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void frmBrowser::onItemClick(int Index) {
+    if (!m_thumbNailList)
+        return;
+    // The mini preview holds the same picture object as the cell; it never gets a file name.
+    if (const ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index))
+        m_tmbMiniPreview->SetPicture(cell->Picture());
+}
+
+void frmBrowser::onItemDblClick(int) {
+    // The first click of the double click has made that cell the selected one.
+    if (m_thumbNailList)
+        if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem())
+            m_commands.ViewImage(*cell);
+}
+
+void frmBrowser::onListRightClick() {
+    m_mnuEdit->popup(QCursor::pos());
+}
+
+void frmBrowser::mnuFileProperties_Click() {
+    if (m_thumbNailList)
+        if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem())
+            m_commands.ShowImageProperties(*cell);
+}
+
+void frmBrowser::mnuEditCopyImage_Click() {
+    if (m_thumbNailList)
+        if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem())
+            m_commands.CopyImageToClipBoard(*cell);
+}
+
+void frmBrowser::mnuEditCopyThumbNail_Click() {
+    if (m_thumbNailList)
+        if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem())
+            m_commands.CopyThumbNailToClipBoard(*cell);
+}
+
+void frmBrowser::setAllChecks(int (*next)(int checked)) {
+    if (!m_thumbNailList)
+        return;
+    for (int i = 1; i <= m_thumbNailList->ItemCount(); ++i)
+        if (ThumbNailCell* cell = m_thumbNailList->itemOrNull(i))
+            cell->SetChecked(next(cell->Checked()));
+}
+
+void frmBrowser::mnuEditSelectAll_Click() {
+    setAllChecks([](int) { return 1; });
+}
+
+void frmBrowser::mnuEditSelectNone_Click() {
+    setAllChecks([](int) { return 0; });
+}
+
+void frmBrowser::mnuEditSelectInverse_Click() {
+    // A grey mark counts as not checked.
+    setAllChecks([](int checked) { return checked == 1 ? 0 : 1; });
+}
+
+void frmBrowser::mnuToolsSettings_Click() {
+    // The window may be closing by the time the modal loop returns; the dialog is on the heap so that
+    // it goes with whatever outlives the other.
+    QPointer<frmSetting> dialog = new frmSetting(m_services.settings, m_services.commands.dialogs, m_reporter, this);
+    dialog->exec();
+    delete dialog;
+}
+
+void frmBrowser::mnua_Click() {
+    frmAbout::ShowAbout(m_services.registry, m_services.commands.launcher, m_services.commands.dialogs, this);
+}
+
+void frmBrowser::tbrMain_ButtonClick(const QString& key) {
+    if (key == QLatin1String("Print")) {
+        if (m_thumbNailList)
+            if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem())
+                m_commands.ShowPrint(*cell);
+        return;
+    }
+    if (key == QLatin1String("Properties")) {
+        mnuFileProperties_Click();
+        return;
+    }
+    static const QStringList placeholders{
+        QStringLiteral("Up One Level"), QStringLiteral("Find"),   QStringLiteral("Cut"), QStringLiteral("Copy"),
+        QStringLiteral("Paste"),        QStringLiteral("Delete"), QStringLiteral("Help")};
+    if (placeholders.contains(key))
+        m_services.commands.dialogs.showMessage(this, QStringLiteral("Add '") + key + QStringLiteral("' button code."),
+                                                dialogs::MessageIcon::None, kApplicationTitle);
+}
 
 void frmBrowser::updateClock() {
     m_statusTime->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));

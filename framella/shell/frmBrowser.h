@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "framella/shell/ThumbNailCommands.h"
 #include "framella/shell/modSetting.h"
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
@@ -20,6 +21,17 @@ class QToolBar;
 class SplitterBar;
 class ctlQEXHProgress;
 class modINI;
+namespace registry {
+class RegistryStore;
+}
+
+/// What the main window's commands use besides the thumbnail commands' services: the registry for
+/// the About dialog and the settings for the Settings dialog. The program's; not owned.
+struct BrowserServices {
+    CommandServices commands;
+    const registry::RegistryStore& registry;
+    modSetting& settings;
+};
 
 /// The main window of framella: the folder tree with the mini preview on the left, the progress bar
 /// above the thumbnail list on the right, two splitters whose positions live in the INI file, a
@@ -32,10 +44,12 @@ public:
     static inline const QString kSectionExplorerBrowser = QStringLiteral("frmBrowser\\ sptExplorerBrowser");
     static inline const QString kSectionExplorerMiniPreview = QStringLiteral("frmBrowser\\ sptExplorerMiniPreview");
 
+    static inline const QString kApplicationTitle = QStringLiteral("Zarvo Framella 11 Professional");
+
     /// The services are the program's and outlive the window. Reads the splitter positions and
     /// hands the command lines of `setting` to the thumbnail list.
     frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
-               QWidget* parent = nullptr);
+               const BrowserServices& services, QWidget* parent = nullptr);
     ~frmBrowser() override;
 
     /// Hands the external program command lines to the thumbnail list (for cells created from now on).
@@ -55,6 +69,20 @@ public:
     QToolBar* tbrMain() const { return m_tbrMain; }
     QStatusBar* sbrMain() const { return m_sbrMain; }
     QMenu* mnuEdit() const { return m_mnuEdit; }
+    /// A menu item or toolbar button by its name ("mnuEditSelectAll", "tbrMain:Print").
+    QAction* action(const QString& name) const;
+    ThumbNailCommands& commands() { return m_commands; }
+
+    // The commands of the menus and the toolbar.
+    void mnuFileProperties_Click();
+    void mnuEditCopyImage_Click();
+    void mnuEditCopyThumbNail_Click();
+    void mnuEditSelectAll_Click();
+    void mnuEditSelectNone_Click();
+    void mnuEditSelectInverse_Click();
+    void mnuToolsSettings_Click();
+    void mnua_Click();
+    void tbrMain_ButtonClick(const QString& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,12 +109,17 @@ private:
     void onLoadFromPath(const QString& SearchPath, const QString& FileName, int ImageIndex, int ImageLoaded,
                         int ImageTotal);
     void onAfterLoadFromPath(const QString& SearchPath, int ImageTotal);
-    void onToolbarButtonClick(const QString& key);
+    void onItemClick(int Index);
+    void onItemDblClick(int Index);
+    void onListRightClick();
+    void setAllChecks(int (*next)(int checked));
     void updateClock();
 
     modINI& m_ini;
     PictureLoader& m_loader;
     ErrorReporter& m_reporter;
+    BrowserServices m_services;
+    ThumbNailCommands m_commands;
 
     QWidget* m_client = nullptr;
     QToolBar* m_tbrMain = nullptr;

@@ -4,8 +4,13 @@
 #include "common/ErrorReport.h"
 #include "framella/shell/modINI.h"
 #include "framella/shell/modSetting.h"
+#include "platform/clipboard/ClipboardService.h"
+#include "platform/dialogs/DialogService.h"
 #include "platform/picture/PictureLoader.h"
+#include "platform/printer/PrinterService.h"
+#include "platform/process/ProcessLauncher.h"
 #include "platform/profile/ProfileStore.h"
+#include "platform/registry/RegistryStore.h"
 
 #include <QPointer>
 
@@ -13,8 +18,19 @@
 
 class frmBrowser;
 
+/// The services the commands use: printers, clipboard, program starts, dialogs and the registry.
+struct CommandPlatform {
+    std::unique_ptr<printer::PrinterService> printers;
+    std::unique_ptr<clipboard::ClipboardService> clipboard;
+    std::unique_ptr<process::ProcessLauncher> launcher;
+    std::unique_ptr<dialogs::DialogService> dialogs;
+    std::unique_ptr<registry::RegistryStore> registry;
+    /// The real ones: CUPS, the desktop clipboard, detached processes, Qt's dialogs, registry files.
+    static CommandPlatform real();
+};
+
 /// The program: owns the services (settings store, settings record, picture loader, error
-/// reporter) and starts the main window. Created by main() on the GUI thread and lives until the
+/// reporter, the command services) and starts the main window. Created by main() on the GUI thread and lives until the
 /// event loop ends.
 class modImageBrowser {
 public:
@@ -23,7 +39,8 @@ public:
     modImageBrowser();
     /// For tests: explicit services.
     modImageBrowser(std::unique_ptr<ProfileStore> store, modINI::Location location,
-                    std::unique_ptr<PictureLoader> loader, std::unique_ptr<ErrorReporter> reporter);
+                    std::unique_ptr<PictureLoader> loader, std::unique_ptr<ErrorReporter> reporter,
+                    CommandPlatform platform);
     ~modImageBrowser();
 
     /// Reads the settings record into CurrentSetting and shows the main window without blocking.
@@ -42,5 +59,6 @@ private:
     std::unique_ptr<modSetting> m_settings;
     std::unique_ptr<PictureLoader> m_loader;
     std::unique_ptr<ErrorReporter> m_reporter;
+    CommandPlatform m_platform;
     QPointer<frmBrowser> m_mainWindow;
 };

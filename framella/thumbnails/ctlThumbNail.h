@@ -72,6 +72,9 @@ public:
 
     ThumbNailCell& cell() { return m_cell; }
     const ThumbNailCell& cell() const { return m_cell; }
+    /// The context menu of commands (shown on a right click when AutoVerbMenu is on); its items are
+    /// connected by whoever provides the commands.
+    QMenu* autoVerbMenu() const { return m_menu; }
     /// Whether the focus frame is shown (the cell, its picture or its name box has the focus).
     bool focusFrameShown() const;
 

@@ -4,11 +4,12 @@
 #include "framella/shell/frmAbout.h"
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
-#include "tests/support/FakeDialogService.h"
-#include "tests/support/FakePictureLoader.h"
 #include "platform/process/ProcessLauncher.h"
 #include "platform/profile/ProfileStore.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/shell/BrowserFakes.h"
+#include "tests/support/FakeDialogService.h"
+#include "tests/support/FakePictureLoader.h"
 #include "tests/support/FakeServices.h"
 
 #include <QAccessible>
@@ -249,7 +250,10 @@ TEST_F(AboutTest, ClosesWithTheMainWindow) {
     modINI ini(store, {"/opt/framella", "framella", ""}, [](const QString&) { return true; });
     FakePictureLoader loader;
     MessageBoxErrorReporter reporter;
-    QPointer<frmBrowser> window = new frmBrowser(ini, {}, loader, reporter);
+    modSetting settings(ini);
+    BrowserFakes fakes;
+    QPointer<frmBrowser> window = new frmBrowser(ini, {}, loader, reporter, fakes.services(settings));
+
     window->show();
     QPointer<frmAbout> about = frmAbout::ShowAbout(registry, launcher, dialogs, window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(about));

@@ -8,6 +8,7 @@
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/profile/ProfileStore.h"
+#include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,12 +71,14 @@ protected:
     modINI ini{store, kLocation, [](const QString&) { return true; }};
     FakePictureLoader loader;
     ScriptedReporter reporter;
+    modSetting settings{ini};
+    BrowserFakes fakes;
     QPointer<frmBrowser> window;
 
     void TearDown() override { delete window; }
 
     frmBrowser& open(const SettingRecord& setting = {}) {
-        window = new frmBrowser(ini, setting, loader, reporter);
+        window = new frmBrowser(ini, setting, loader, reporter, fakes.services(settings));
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return *window;
@@ -252,7 +255,7 @@ TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) 
             caseLoader.setMissing(folder.file("b.jpg"));
         ScriptedReporter caseReporter;
         caseReporter.answers = c.answers;
-        frmBrowser w(ini, {}, caseLoader, caseReporter);
+        frmBrowser w(ini, {}, caseLoader, caseReporter, fakes.services(settings));
         w.show();
         Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
         EXPECT_EQ(w.windowTitle(), c.captionSet ? folder.path() + kProfessional : QString("Zarvo Framella 11"))

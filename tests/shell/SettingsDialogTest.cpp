@@ -8,9 +8,10 @@
 #include "framella/widgets/ctlFileBrowser.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "framella/widgets/ctlWindowFrame.h"
+#include "platform/profile/ProfileStore.h"
+#include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakeDialogService.h"
 #include "tests/support/FakePictureLoader.h"
-#include "platform/profile/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -164,8 +165,11 @@ TEST_F(SettingsDialogTest, NewCommandLinesReachTheNextFolderLoadOnly) {
     const PictureFolder first({"a.jpg", "b.jpg"});
     const PictureFolder second({"c.jpg"});
     FakePictureLoader loader;
+    BrowserFakes fakes;
     settings.SetCurrentSetting({"old-viewer %FILENAME%", "old-editor", "old-printer"});
-    QPointer<frmBrowser> window = new frmBrowser(ini, settings.CurrentSetting(), loader, reporter);
+    QPointer<frmBrowser> window =
+        new frmBrowser(ini, settings.CurrentSetting(), loader, reporter, fakes.services(settings));
+
     settings.SetStoredListener([&](const SettingRecord& r) { window->ApplySetting(r); });
     window->show();
     ctlThumbNailList* list = window->thumbNailList();

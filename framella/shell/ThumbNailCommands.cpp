@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "framella/shell/ThumbNailCommands.h"
+
+#include "common/AppError.h"
+#include "framella/printing/frmPrintImage.h"
+#include "framella/shell/frmAbout.h"
+#include "framella/thumbnails/ThumbNailCell.h"
+#include "framella/viewing/frmImagePreview.h"
+#include "framella/viewing/frmImageProperties.h"
+#include "platform/clipboard/ClipboardService.h"
+#include "platform/dialogs/DialogService.h"
+#include "platform/process/ProcessLauncher.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <exception>
+
+ThumbNailCommands::ThumbNailCommands(const CommandServices& services, QWidget* owner)
+    : m_services(services), m_owner(owner) {}
+
+void ThumbNailCommands::showFailure(const QString& action, const QString& reason) {
+    m_services.dialogs.showMessage(m_owner, action + QStringLiteral(" failed: ") + reason,
+                                   dialogs::MessageIcon::Exclamation, frmAbout::kApplicationTitle);
+}
+
+template <typename Step> void ThumbNailCommands::guarded(const QString& action, Step step) {
+    try {
+        step();
+    } catch (const AppError& error) {
+        showFailure(action, error.description());
+    } catch (const std::bad_alloc&) {
+        showFailure(action, QStringLiteral("there is not enough memory for the picture."));
+    }
+}
+
+bool ThumbNailCommands::needsPicture(const ThumbNailCell& cell, const QString& action) {
+    if (cell.Picture())
+        return true;
+    showFailure(action, QStringLiteral("this thumbnail holds no picture."));
+    return false;
+}
+
+void ThumbNailCommands::ViewImage(const ThumbNailCell& cell) {
+    const QString action = QStringLiteral("View");
+    if (!needsPicture(cell, action))
+        return;
+    guarded(action, [&] {
+        auto* window = new frmImagePreview;
+        m_lastPreview = window;
+        window->ShowPreview(cell.Picture());
+    });
+}
+
+void ThumbNailCommands::ShowImageProperties(const ThumbNailCell& cell) {
+    const QString action = QStringLiteral("Properties");
+    if (!needsPicture(cell, action))
+        return;
+    guarded(action, [&] {
+        auto* window = new frmImageProperties;
+        m_lastProperties = window;
+        window->ShowProperties(cell.Picture(), cell.FilePath());
+    });
+}
+
+void ThumbNailCommands::ShowPrint(const ThumbNailCell& cell) {
+    const QString action = QStringLiteral("Print");
+    // The print window is modal; a second print command (from a window it does not block) must not
+    // open another one on top of it.
+    if (m_printing || !needsPicture(cell, action))
+        return;
+    m_printing = true;
+    guarded(action, [&] {
+        auto* window = new frmPrintImage(m_services.printers, m_owner);
+        window->ShowPrint(cell.Picture());
+    });
+    m_printing = false;
+}
+
+void ThumbNailCommands::CopyImageToClipBoard(const ThumbNailCell& cell) {
+    const QString action = QStringLiteral("Copy image to clipboard");
+    if (!needsPicture(cell, action))
+        return;
+    const PicturePtr picture = cell.Picture();
+    guarded(action, [&] { clipboard::copyPicture(m_services.clipboard, *picture); });
+}
+
+void ThumbNailCommands::CopyThumbNailToClipBoard(const ThumbNailCell& cell) {
+    const QString action = QStringLiteral("Copy thumbnail to clipboard");
+    if (!needsPicture(cell, action))
+        return;
+    guarded(action, [&] {
+        const QSize size = cell.pictureInnerRect().size();
+        if (size.isEmpty())
+            throw AppError(errors::kInvalidPicture, QStringLiteral("the thumbnail has no picture area."));
+        QImage image = cell.pictureImage();
+        if (image.size() != size) {
+            // Nothing drawn yet: the area shows its background.
+            image = QImage(size, QImage::Format_RGB32);
+            image.fill(ThumbNailCell::pictureBackground());
+        }
+        image.setDevicePixelRatio(1.0);
+        clipboard::copyImage(m_services.clipboard, image);
+    });
+}
+
+void ThumbNailCommands::runExternal(const QString& commandTemplate, const QString& filePath, const QString& what) {
+    guarded(QStringLiteral("Open with external ") + what,
+            [&] { process::runTemplate(m_services.launcher, commandTemplate, filePath); });
+}
+
+void ThumbNailCommands::OpenWithExternalViewer(const ThumbNailCell& cell) {
+    runExternal(cell.ExternalViewer(), cell.FilePath(), QStringLiteral("Viewer"));
+}
+
+void ThumbNailCommands::OpenWithExternalEditor(const ThumbNailCell& cell) {
+    runExternal(cell.ExternalEditor(), cell.FilePath(), QStringLiteral("Editor"));
+}
+
+void ThumbNailCommands::OpenWithExternalPrinter(const ThumbNailCell& cell) {
+    runExternal(cell.ExternalPrinter(), cell.FilePath(), QStringLiteral("Printer"));
+}
+
+void ThumbNailCommands::connectMenu(QMenu* menu, std::function<const ThumbNailCell*()> cellOf) {
+    using Command = void (ThumbNailCommands::*)(const ThumbNailCell&);
+    static const struct {
+        const char* item;
+        Command command;
+    } items[] = {
+        {"mnuAutoVerbCopy", &ThumbNailCommands::CopyImageToClipBoard},
+        {"mnuAutoVerbCopyThumbNail", &ThumbNailCommands::CopyThumbNailToClipBoard},
+        {"mnuAutoVerbView", &ThumbNailCommands::ViewImage},
+        {"mnuAutoVerbPrint", &ThumbNailCommands::ShowPrint},
+        {"mnuAutoVerbProperties", &ThumbNailCommands::ShowImageProperties},
+        {"mnuAutoVerbExternalViewer", &ThumbNailCommands::OpenWithExternalViewer},
+        {"mnuAutoVerbExternalEditor", &ThumbNailCommands::OpenWithExternalEditor},
+        {"mnuAutoVerbExternalPrinter", &ThumbNailCommands::OpenWithExternalPrinter},
+    };
+    for (const auto& item : items) {
+        QAction* action = menu->findChild<QAction*>(QLatin1String(item.item));
+        if (!action)
+            continue;
+        QObject::connect(action, &QAction::triggered, menu, [this, cellOf, command = item.command] {
+            if (const ThumbNailCell* cell = cellOf())
+                (this->*command)(*cell);
+        });
+    }
+}
