@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
+# framella_commands.sh FRAMELLA OUTPUT_DIR: drives framella under a private Xvfb as a user would:
+# chooses a folder, clicks a thumbnail (the mini preview shows it), double-clicks it (a "Preview"
+# window opens), opens its Properties, copies the picture and the thumbnail (read back with xclip, as
+# another program would), opens a file with the external viewer (a script records the arguments it
+# got), opens the print window with Ctrl+P and closes it, opens Settings and About, and closes the
+# program. Screenshots go to OUTPUT_DIR.
+set -euo pipefail
+binary=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/framella.log" ] && sed 's/^/framella: /' "$work/framella.log" >&2
+    exit 1
+}
+
+work=$(mktemp -d)
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$out"
+cp "$binary" "$work/program/framella"
+photos="$work/home/Photos"
+# Solid colours, so the screenshots show where each thumbnail is drawn.
+/usr/bin/convert -size 640x480 xc:'#ff0000' "$photos/red.jpg"
+odd="$photos/it's a \$(touch pwned); -x.jpg"
+/usr/bin/convert -size 300x200 xc:'#0000ff' "$odd"
+
+# The external viewer: a script that records every argument it receives, each ended by a NUL.
+cat >"$work/viewer" <<'SCRIPT'
+#!/bin/sh
+for a in "$@"; do printf '%s\0' "$a"; done >"$(dirname "$0")/viewer.part"
+mv "$(dirname "$0")/viewer.part" "$(dirname "$0")/viewer.args"
+SCRIPT
+chmod +x "$work/viewer"
+printf '[Setting]\r\nExternal application- Viewer=%s %%FILENAME%% --file=%%FILENAME%%\r\n' "$work/viewer" \
+    >"$work/program/framella.INI"
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+start_xvfb
+
+# wait_named TEXT [TIMEOUT_S]: prints the id of a visible window of framella with that caption.
+wait_named() {
+    local i w
+    for i in $(seq 1 $((${2:-15} * 10))); do
+        w=$(xdotool search --all --onlyvisible --pid "$app" --name "^$(sed 's/[][$.*^]/\\&/g' <<<"$1")\$" 2>/dev/null |
+            head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# gone WID [TIMEOUT_S]: waits for a window to disappear.
+gone() {
+    local i
+    for i in $(seq 1 $((${2:-10} * 10))); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# area SHOT COLOUR [X0 X1]: prints "x y w h" of the box around the pixels of that colour whose
+# x lies in [X0, X1), below the toolbar and the progress bar (which have colours of their own), or
+# nothing.
+area() {
+    local shot=$1 colour=$2 x0=${3:-0} x1=${4:-100000} top=92
+    local mask=(-fill black -draw "rectangle 0,0 100000,$top" -draw "rectangle $x1,0 100000,100000")
+    [ "$x0" -gt 0 ] && mask+=(-draw "rectangle 0,0 $((x0 - 1)),100000")
+    /usr/bin/convert "$shot" "${mask[@]}" -fuzz 20% -fill black +opaque "$colour" -fill white -opaque "$colour" \
+        -format '%[fx:mean>0] %@' info: 2>/dev/null |
+        sed -n 's/^1 \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p'
+}
+
+shoot() {
+    import -window "$wid" "$out/$1.png"
+    echo "$out/$1.png"
+}
+
+"$work/program/framella" >>"$work/framella.log" 2>&1 &
+app=$!
+wid=$(wait_window "$app" 60) || fail "no window"
+xdotool windowfocus "$wid" 2>/dev/null || true
+sleep 1 # the folder tree reads the home folder's branches in the background
+xdotool key Right
+sleep 3
+xdotool key Down
+caption="$photos - Zarvo Framella 11 Professional"
+for i in $(seq 1 150); do
+    [ "$(xdotool getwindowname "$wid")" = "$caption" ] && break
+    sleep 0.1
+done
+[ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+
+# Both thumbnails are drawn in the grid (right of the folder pane), nothing yet in the mini preview.
+shot=$(shoot framella_commands_loaded)
+read -r rx ry rw rh <<<"$(area "$shot" '#ff0000' 197)" || true
+read -r bx by bw bh <<<"$(area "$shot" '#0000ff' 197)" || true
+[ -n "${rw:-}" ] && [ "$rw" -ge 40 ] || fail "no red thumbnail drawn in the grid"
+[ -n "${bw:-}" ] && [ "$bw" -ge 40 ] || fail "no blue thumbnail drawn in the grid"
+[ -z "$(area "$shot" '#ff0000' 0 192)" ] || fail "the mini preview shows a picture before any click"
+red_x=$((X + rx + rw / 2)) red_y=$((Y + ry + rh / 2))
+blue_x=$((X + bx + bw / 2)) blue_y=$((Y + by + bh / 2))
+
+# A click shows the picture in the mini preview.
+xdotool mousemove "$red_x" "$red_y" click 1
+sleep 0.5
+shot=$(shoot framella_commands_clicked)
+read -r mx my mw mh <<<"$(area "$shot" '#ff0000' 0 192)" || true
+[ -n "${mw:-}" ] && [ "$mw" -ge 100 ] || fail "the mini preview does not show the clicked picture"
+
+# A double click opens a preview window.
+xdotool mousemove "$red_x" "$red_y" click --repeat 2 --delay 80 1
+preview=$(wait_named "Preview") || fail "no Preview window after a double click"
+import -window "$preview" "$out/framella_commands_preview.png"
+close_window "$preview"
+gone "$preview" || fail "the Preview window did not close"
+kill -0 "$app" || fail "framella ended when the Preview window closed"
+
+# choose ITEM X Y: right-clicks a thumbnail and chooses the ITEM-th entry of its menu.
+choose() {
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool mousemove "$2" "$3" click 3
+    sleep 0.5
+    local k
+    for k in $(seq 1 "$1"); do xdotool key Down; done
+    xdotool key Return
+    sleep 0.5
+}
+
+choose 5 "$red_x" "$red_y" # Properties
+props=$(wait_named "Properties") || fail "no Properties window from the thumbnail menu"
+import -window "$props" "$out/framella_commands_properties.png"
+close_window "$props"
+gone "$props" || fail "the Properties window did not close"
+
+choose 1 "$red_x" "$red_y" # Copy image to clipboard
+targets=$(xclip -selection clipboard -t TARGETS -o) || fail "the clipboard cannot be read"
+grep -qx 'image/png' <<<"$targets" || fail "no image/png on the clipboard: $targets"
+xclip -selection clipboard -t image/png -o >"$work/copied.png"
+[ "$(identify -format '%wx%h' "$work/copied.png")" = 640x480 ] ||
+    fail "the copied picture is $(identify -format '%wx%h' "$work/copied.png"), not 640x480"
+
+choose 2 "$red_x" "$red_y" # Copy thumbnail to clipboard
+xclip -selection clipboard -t image/png -o >"$work/thumb.png"
+[ "$(identify -format '%wx%h' "$work/thumb.png")" = 97x82 ] ||
+    fail "the copied thumbnail is $(identify -format '%wx%h' "$work/thumb.png"), not 97x82"
+
+# The keyboard way to a thumbnail's menu: select it, then Shift+F10.
+xdotool mousemove "$blue_x" "$blue_y" click 1
+sleep 0.3
+xdotool key shift+F10
+sleep 0.5
+for k in 1 2 3 4 5 6; do xdotool key Down; done # Open with external Viewer
+xdotool key Return
+for i in $(seq 1 100); do
+    [ -f "$work/viewer.args" ] && break
+    sleep 0.1
+done
+[ -f "$work/viewer.args" ] || { for w in $(xdotool search --onlyvisible --pid "$app"); do echo "window $w: $(xdotool getwindowname $w)"; import -window $w $out/w$w.png; done; cat $work/program/framella.INI; fail "the external viewer was not started"; }
+expected=$(printf '%s\0--file=%s\0' "$odd" "$odd" | od -c)
+[ "$(od -c <"$work/viewer.args")" = "$expected" ] ||
+    fail "the viewer got $(tr '\0' '|' <"$work/viewer.args")"
+[ -e "$photos/pwned" ] || [ -e "$work/pwned" ] || [ -e "$HOME/pwned" ] && fail "the file name ran a command"
+
+# Ctrl+P opens the print window on the selected picture; its close box closes it.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool mousemove "$red_x" "$red_y" click 1
+xdotool key ctrl+p
+print=$(wait_named "Print") || fail "no Print window after Ctrl+P"
+import -window "$print" "$out/framella_commands_print.png"
+close_window "$print"
+gone "$print" || fail "the Print window did not close"
+
+# Tools, Settings opens the settings dialog; Escape closes it.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+# "Tools" has no access key: open it with the mouse.
+xdotool mousemove $((X + 97)) $((Y + 8)) click 1
+sleep 0.5
+xdotool key Down Return
+settings=$(wait_named "Settings") || fail "no Settings window from the Tools menu"
+xdotool key Escape
+gone "$settings" || fail "the Settings window did not close on Escape"
+
+# Help, About.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool key alt+h Return
+about=$(wait_named "About Zarvo Framella 11 Professional") || fail "no About window from the Help menu"
+import -window "$about" "$out/framella_commands_about.png"
+
+# Closing the main window closes the others and ends the program.
+close_window "$wid"
+wait_exit "$app" "$wid" 30 || fail "framella did not end after its window closed"
+wait "$app" || fail "framella exited with status $?"
+app=""
+echo "PASS"
