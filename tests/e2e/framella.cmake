@@ -12,5 +12,6 @@ set_tests_properties(framella_e2e_accessibility PROPERTIES TIMEOUT 300 LABELS e2
 
 add_test(NAME framella_e2e_commands
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_commands.sh $<TARGET_FILE:framella>
+                 $<TARGET_FILE:write_test_emf>
                  ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(framella_e2e_commands PROPERTIES TIMEOUT 240 LABELS e2e)

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# framella_commands.sh FRAMELLA OUTPUT_DIR: drives framella under a private Xvfb as a user would:
-# chooses a folder, clicks a thumbnail (the mini preview shows it), double-clicks it (a "Preview"
-# window opens), opens its Properties, copies the picture and the thumbnail (read back with xclip, as
-# another program would), opens a file with the external viewer (a script records the arguments it
-# got), opens the print window with Ctrl+P and closes it, opens Settings and About, and closes the
-# program. Screenshots go to OUTPUT_DIR.
+# framella_commands.sh FRAMELLA WRITE_TEST_EMF OUTPUT_DIR: drives framella under a private Xvfb as a
+# user would: enters an external viewer in Tools, Settings, chooses a folder, clicks a thumbnail (the
+# mini preview shows it), double-clicks it (a "Preview" window opens), opens its Properties, copies
+# the picture, the thumbnail and a metafile (read back with xclip, as another program would), opens
+# a file with an odd name in the external viewer (a script records the arguments it got), opens the
+# print window with Ctrl+P and closes it, opens About, and closes the program. Screenshots go to
+# OUTPUT_DIR.
 set -euo pipefail
 binary=$1
-out=$2
+write_emf=$2
+out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
@@ -30,10 +32,11 @@ trap cleanup EXIT
 mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$out"
 cp "$binary" "$work/program/framella"
 photos="$work/home/Photos"
-# Solid colours, so the screenshots show where each thumbnail is drawn.
-/usr/bin/convert -size 640x480 xc:'#ff0000' "$photos/red.jpg"
+# Solid colours, so the screenshots show where each thumbnail is drawn; the metafile sorts last.
+/usr/bin/convert -size 640x480 xc:'#ff00ff' "$photos/photo.jpg"
 odd="$photos/it's a \$(touch pwned); -x.jpg"
-/usr/bin/convert -size 300x200 xc:'#0000ff' "$odd"
+/usr/bin/convert -size 300x200 xc:'#00ffff' "$odd"
+"$write_emf" "$photos/zz-drawing.emf" 5000 3000
 
 # The external viewer: a script that records every argument it receives, each ended by a NUL.
 cat >"$work/viewer" <<'SCRIPT'
@@ -42,8 +45,7 @@ for a in "$@"; do printf '%s\0' "$a"; done >"$(dirname "$0")/viewer.part"
 mv "$(dirname "$0")/viewer.part" "$(dirname "$0")/viewer.args"
 SCRIPT
 chmod +x "$work/viewer"
-printf '[Setting]\r\nExternal application- Viewer=%s %%FILENAME%% --file=%%FILENAME%%\r\n' "$work/viewer" \
-    >"$work/program/framella.INI"
+template="$work/viewer %FILENAME% --file=%FILENAME%"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 start_xvfb
@@ -92,6 +94,23 @@ shoot() {
 app=$!
 wid=$(wait_window "$app" 60) || fail "no window"
 xdotool windowfocus "$wid" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+
+# Tools, Settings (a menu without access key: the mouse opens it): type the viewer's command line
+# into the first field and press Okay. It reaches the thumbnails of the next folder load.
+xdotool mousemove $((X + 97)) $((Y + 8)) click 1
+sleep 0.5
+xdotool key Down Return
+settings=$(wait_named "Settings") || fail "no Settings window from the Tools menu"
+xdotool key ctrl+a
+xdotool type --delay 5 "$template"
+eval "$(xdotool getwindowgeometry --shell --prefix S "$settings")"
+xdotool mousemove $((SX + 280)) $((SY + 140)) click 1
+gone "$settings" || fail "the Settings window did not close on Okay"
+grep -qF "External application- Viewer=$template" "$work/program/framella.INI" ||
+    fail "the viewer's command line was not stored: $(cat "$work/program/framella.INI")"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+
 sleep 1 # the folder tree reads the home folder's branches in the background
 xdotool key Right
 sleep 3
@@ -103,27 +122,28 @@ for i in $(seq 1 150); do
 done
 [ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$wid")"
 
 # Both thumbnails are drawn in the grid (right of the folder pane), nothing yet in the mini preview.
 shot=$(shoot framella_commands_loaded)
-read -r rx ry rw rh <<<"$(area "$shot" '#ff0000' 197)" || true
-read -r bx by bw bh <<<"$(area "$shot" '#0000ff' 197)" || true
-[ -n "${rw:-}" ] && [ "$rw" -ge 40 ] || fail "no red thumbnail drawn in the grid"
-[ -n "${bw:-}" ] && [ "$bw" -ge 40 ] || fail "no blue thumbnail drawn in the grid"
-[ -z "$(area "$shot" '#ff0000' 0 192)" ] || fail "the mini preview shows a picture before any click"
-red_x=$((X + rx + rw / 2)) red_y=$((Y + ry + rh / 2))
-blue_x=$((X + bx + bw / 2)) blue_y=$((Y + by + bh / 2))
+read -r rx ry rw rh <<<"$(area "$shot" '#ff00ff' 197)" || true
+read -r bx by bw bh <<<"$(area "$shot" '#00ffff' 197)" || true
+[ -n "${rw:-}" ] && [ "$rw" -ge 40 ] || fail "no photo thumbnail drawn in the grid"
+[ -n "${bw:-}" ] && [ "$bw" -ge 40 ] || fail "no thumbnail of the odd name drawn in the grid"
+[ -z "$(area "$shot" '#ff00ff' 0 192)" ] || fail "the mini preview shows a picture before any click"
+pic_x=$((X + rx + rw / 2)) pic_y=$((Y + ry + rh / 2))
+odd_x=$((X + bx + bw / 2)) odd_y=$((Y + by + bh / 2))
+# Cells are sorted by name: the odd name, the photo, then the metafile one cell further on.
+emf_x=$((pic_x + pic_x - odd_x)) emf_y=$pic_y
 
 # A click shows the picture in the mini preview.
-xdotool mousemove "$red_x" "$red_y" click 1
+xdotool mousemove "$pic_x" "$pic_y" click 1
 sleep 0.5
 shot=$(shoot framella_commands_clicked)
-read -r mx my mw mh <<<"$(area "$shot" '#ff0000' 0 192)" || true
+read -r mx my mw mh <<<"$(area "$shot" '#ff00ff' 0 192)" || true
 [ -n "${mw:-}" ] && [ "$mw" -ge 100 ] || fail "the mini preview does not show the clicked picture"
 
 # A double click opens a preview window.
-xdotool mousemove "$red_x" "$red_y" click --repeat 2 --delay 80 1
+xdotool mousemove "$pic_x" "$pic_y" click --repeat 2 --delay 80 1
 preview=$(wait_named "Preview") || fail "no Preview window after a double click"
 import -window "$preview" "$out/framella_commands_preview.png"
 close_window "$preview"
@@ -141,26 +161,37 @@ choose() {
     sleep 0.5
 }
 
-choose 5 "$red_x" "$red_y" # Properties
+choose 5 "$pic_x" "$pic_y" # Properties
 props=$(wait_named "Properties") || fail "no Properties window from the thumbnail menu"
 import -window "$props" "$out/framella_commands_properties.png"
 close_window "$props"
 gone "$props" || fail "the Properties window did not close"
 
-choose 1 "$red_x" "$red_y" # Copy image to clipboard
+choose 1 "$pic_x" "$pic_y" # Copy image to clipboard
 targets=$(xclip -selection clipboard -t TARGETS -o) || fail "the clipboard cannot be read"
 grep -qx 'image/png' <<<"$targets" || fail "no image/png on the clipboard: $targets"
 xclip -selection clipboard -t image/png -o >"$work/copied.png"
 [ "$(identify -format '%wx%h' "$work/copied.png")" = 640x480 ] ||
     fail "the copied picture is $(identify -format '%wx%h' "$work/copied.png"), not 640x480"
 
-choose 2 "$red_x" "$red_y" # Copy thumbnail to clipboard
+choose 2 "$pic_x" "$pic_y" # Copy thumbnail to clipboard
 xclip -selection clipboard -t image/png -o >"$work/thumb.png"
 [ "$(identify -format '%wx%h' "$work/thumb.png")" = 97x82 ] ||
     fail "the copied thumbnail is $(identify -format '%wx%h' "$work/thumb.png"), not 97x82"
 
+choose 1 "$emf_x" "$emf_y" # Copy image to clipboard, a metafile this time
+targets=$(xclip -selection clipboard -t TARGETS -o) || fail "the clipboard cannot be read"
+for t in image/emf image/x-emf image/png; do
+    grep -qx "$t" <<<"$targets" || fail "no $t on the clipboard for the metafile: $targets"
+done
+xclip -selection clipboard -t image/x-emf -o >"$work/copied.emf"
+cmp -s "$work/copied.emf" "$photos/zz-drawing.emf" || fail "the clipboard's metafile differs from the file"
+xclip -selection clipboard -t image/png -o >"$work/copied-emf.png"
+[ "$(identify -format '%wx%h' "$work/copied-emf.png")" = 189x113 ] ||
+    fail "the metafile's rendering is $(identify -format '%wx%h' "$work/copied-emf.png"), not 189x113"
+
 # The keyboard way to a thumbnail's menu: select it, then Shift+F10.
-xdotool mousemove "$blue_x" "$blue_y" click 1
+xdotool mousemove "$odd_x" "$odd_y" click 1
 sleep 0.3
 xdotool key shift+F10
 sleep 0.5
@@ -178,22 +209,12 @@ expected=$(printf '%s\0--file=%s\0' "$odd" "$odd" | od -c)
 
 # Ctrl+P opens the print window on the selected picture; its close box closes it.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool mousemove "$red_x" "$red_y" click 1
+xdotool mousemove "$pic_x" "$pic_y" click 1
 xdotool key ctrl+p
 print=$(wait_named "Print") || fail "no Print window after Ctrl+P"
 import -window "$print" "$out/framella_commands_print.png"
 close_window "$print"
 gone "$print" || fail "the Print window did not close"
-
-# Tools, Settings opens the settings dialog; Escape closes it.
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-# "Tools" has no access key: open it with the mouse.
-xdotool mousemove $((X + 97)) $((Y + 8)) click 1
-sleep 0.5
-xdotool key Down Return
-settings=$(wait_named "Settings") || fail "no Settings window from the Tools menu"
-xdotool key Escape
-gone "$settings" || fail "the Settings window did not close on Escape"
 
 # Help, About.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
