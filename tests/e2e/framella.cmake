@@ -11,7 +11,8 @@ add_test(NAME framella_e2e_accessibility
 set_tests_properties(framella_e2e_accessibility PROPERTIES TIMEOUT 300 LABELS e2e)
 
 add_test(NAME framella_e2e_commands
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_commands.sh $<TARGET_FILE:framella>
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/printing/run_with_cups.sh
+                 bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_commands.sh $<TARGET_FILE:framella>
                  $<TARGET_FILE:write_test_emf>
                  ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(framella_e2e_commands PROPERTIES TIMEOUT 240 LABELS e2e)

@@ -5,8 +5,8 @@
 # mini preview shows it), double-clicks it (a "Preview" window opens), opens its Properties, copies
 # the picture, the thumbnail and a metafile (read back with xclip, as another program would), opens
 # a file with an odd name in the external viewer (a script records the arguments it got), opens the
-# print window with Ctrl+P and closes it, opens About, and closes the program. Screenshots go to
-# OUTPUT_DIR.
+# print window with Ctrl+P (and prints to a PDF queue when run under tests/printing/run_with_cups.sh)
+# and cancels it, opens About, and closes the program. Screenshots go to OUTPUT_DIR.
 set -euo pipefail
 binary=$1
 write_emf=$2
@@ -62,6 +62,18 @@ wait_named() {
     return 1
 }
 
+# wait_popup [TIMEOUT_S]: prints the id of a visible window of framella other than the main window
+# (the menu that just opened).
+wait_popup() {
+    local i w
+    for i in $(seq 1 $((${1:-5} * 10))); do
+        w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 # gone WID [TIMEOUT_S]: waits for a window to disappear.
 gone() {
     local i
@@ -83,6 +95,16 @@ area() {
     /usr/bin/convert "$shot" "${mask[@]}" -fuzz 20% -fill black +opaque "$colour" -fill white -opaque "$colour" \
         -format '%[fx:mean>0] %@' info: 2>/dev/null |
         sed -n 's/^1 \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p'
+}
+
+# show_windows: names framella's open windows (a message box tells why a step failed) and saves a
+# screenshot of each.
+show_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+        import -window "$w" "$out/framella_commands_window_$w.png" 2>/dev/null || true
+        printf '\n  window "%s" (%s)' "$(xdotool getwindowname "$w")" "$out/framella_commands_window_$w.png"
+    done
 }
 
 shoot() {
@@ -154,11 +176,12 @@ kill -0 "$app" || fail "framella ended when the Preview window closed"
 choose() {
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool mousemove "$2" "$3" click 3
-    sleep 0.5
-    local k
+    local menu k
+    menu=$(wait_popup 5) || fail "no menu after a right click on a thumbnail"
     for k in $(seq 1 "$1"); do xdotool key Down; done
     xdotool key Return
-    sleep 0.5
+    gone "$menu" || fail "the thumbnail menu stayed open"
+    sleep 0.3 # the chosen command runs once the menu has closed
 }
 
 choose 5 "$pic_x" "$pic_y" # Properties
@@ -194,27 +217,42 @@ xclip -selection clipboard -t image/png -o >"$work/copied-emf.png"
 xdotool mousemove "$odd_x" "$odd_y" click 1
 sleep 0.3
 xdotool key shift+F10
-sleep 0.5
+menu=$(wait_popup 5) || fail "no menu after Shift+F10 on a thumbnail"
 for k in 1 2 3 4 5 6; do xdotool key Down; done # Open with external Viewer
 xdotool key Return
 for i in $(seq 1 100); do
     [ -f "$work/viewer.args" ] && break
     sleep 0.1
 done
-[ -f "$work/viewer.args" ] || { for w in $(xdotool search --onlyvisible --pid "$app"); do echo "window $w: $(xdotool getwindowname $w)"; import -window $w $out/w$w.png; done; cat $work/program/framella.INI; fail "the external viewer was not started"; }
+[ -f "$work/viewer.args" ] || fail "the external viewer was not started$(show_windows)"
 expected=$(printf '%s\0--file=%s\0' "$odd" "$odd" | od -c)
 [ "$(od -c <"$work/viewer.args")" = "$expected" ] ||
     fail "the viewer got $(tr '\0' '|' <"$work/viewer.args")"
 [ -e "$photos/pwned" ] || [ -e "$work/pwned" ] || [ -e "$HOME/pwned" ] && fail "the file name ran a command"
 
-# Ctrl+P opens the print window on the selected picture; its close box closes it.
+# Ctrl+P opens the print window on the selected picture. Under the private CUPS server of
+# tests/printing/run_with_cups.sh its Print button sends a job to the PDF queue; Cancel closes it.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove "$pic_x" "$pic_y" click 1
 xdotool key ctrl+p
 print=$(wait_named "Print") || fail "no Print window after Ctrl+P"
+sleep 0.5
 import -window "$print" "$out/framella_commands_print.png"
-close_window "$print"
-gone "$print" || fail "the Print window did not close"
+eval "$(xdotool getwindowgeometry --shell --prefix P "$print")"
+if [ -n "${CUPS_SERVER:-}" ]; then
+    # Whichever queue the window offers, a print without colour suits every one of them.
+    xdotool mousemove $((PX + 22)) $((PY + 490)) click 1 # Print in color: off
+    sleep 0.3
+    xdotool mousemove $((PX + 688)) $((PY + 420)) click 1 # Print
+    for i in $(seq 1 200); do
+        ls "$CUPS_OUT"/*.pdf >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    ls "$CUPS_OUT"/*.pdf >/dev/null 2>&1 || fail "no PDF from the print queue$(show_windows)"
+    pdfinfo "$(ls "$CUPS_OUT"/*.pdf | head -n 1)" | grep -q '^Pages: *1$' || fail "the printed PDF has not one page"
+fi
+xdotool mousemove $((PX + 688)) $((PY + 484)) click 1 # Cancel
+gone "$print" || fail "Cancel did not close the Print window"
 
 # Help, About.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
