@@ -295,6 +295,16 @@ TEST_F(CommandsTest, ClicksReachTheMiniPreviewAndThePreviewWindow) {
     EXPECT_EQ(window->tmbMiniPreview()->Picture(), shown);
 }
 
+TEST_F(CommandsTest, ARightClickOnTheGridBackgroundPopsUpTheEditMenu) {
+    ctlThumbNailList& list = loaded();
+    const QPoint background(list.viewport()->width() - 20, list.viewport()->height() - 20);
+    ASSERT_EQ(list.indexAt(background), 0);
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, background);
+    QTRY_VERIFY(window->mnuEdit()->isVisible());
+    window->mnuEdit()->close();
+    EXPECT_FALSE(list.autoVerbMenu()->isVisible());
+}
+
 TEST_F(CommandsTest, SelectedCellCommandsAndShortcuts) {
     loader.setSize({200, 100});
     ctlThumbNailList& list = loaded();
