@@ -24,6 +24,8 @@ work=$(mktemp -d)
 app=""
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
+    [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
+    [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -49,6 +51,7 @@ template="$work/viewer %FILENAME% --file=%FILENAME%"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 start_xvfb
+start_a11y_bus # the Properties window's boxes are read as a screen reader reads them
 
 # wait_named TEXT [TIMEOUT_S]: prints the id of a visible window of framella with that caption.
 wait_named() {
@@ -187,6 +190,10 @@ choose() {
 choose 5 "$pic_x" "$pic_y" # Properties
 props=$(wait_named "Properties") || fail "no Properties window from the thumbnail menu"
 import -window "$props" "$out/framella_commands_properties.png"
+boxes=$(/usr/bin/python3 "$here/atspi_probe.py" "$app" texts Properties) || fail "the Properties window cannot be read"
+for want in "$photos/" photo.jpg 640 480; do
+    grep -qxF "$want" <<<"$boxes" || fail "the Properties window does not show $want: $(tr '\n' '|' <<<"$boxes")"
+done
 close_window "$props"
 gone "$props" || fail "the Properties window did not close"
 
