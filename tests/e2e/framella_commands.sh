@@ -5,7 +5,7 @@
 # mini preview shows it), double-clicks it (a "Preview" window opens), opens its Properties, copies
 # the picture, the thumbnail and a metafile (read back with xclip, as another program would), opens
 # a file with an odd name in the external viewer (a script records the arguments it got), opens the
-# print window with Ctrl+P (and prints to a PDF queue when run under tests/printing/run_with_cups.sh)
+# print window from the toolbar (and prints to a PDF queue when run under tests/printing/run_with_cups.sh)
 # and cancels it, opens About, and closes the program. Screenshots go to OUTPUT_DIR.
 set -euo pipefail
 binary=$1
@@ -237,12 +237,12 @@ expected=$(printf '%s\0--file=%s\0' "$odd" "$odd" | od -c)
     fail "the viewer got $(tr '\0' '|' <"$work/viewer.args")"
 [ -e "$photos/pwned" ] || [ -e "$work/pwned" ] || [ -e "$HOME/pwned" ] && fail "the file name ran a command"
 
-# Ctrl+P opens the print window on the selected picture. Under the private CUPS server of
+# The toolbar's Print button opens the print window on the selected picture. Under the private CUPS server of
 # tests/printing/run_with_cups.sh its Print button sends a job to the PDF queue; Cancel closes it.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove "$pic_x" "$pic_y" click 1
-xdotool key ctrl+p
-print=$(wait_named "Print") || fail "no Print window after Ctrl+P"
+xdotool mousemove $((X + 92)) $((Y + 38)) click 1 # the toolbar's third button, Print
+print=$(wait_named "Print") || fail "no Print window from the toolbar's Print button"
 sleep 0.5
 import -window "$print" "$out/framella_commands_print.png"
 eval "$(xdotool getwindowgeometry --shell --prefix P "$print")"
