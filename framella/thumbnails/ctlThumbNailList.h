@@ -14,12 +14,16 @@ class PropertyBag;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
-class QThreadPool;
+
+namespace thumbnails {
+class FolderLoader;
+}
 
 /// The scrolling grid of thumbnails of one folder. It owns its cells (index 0 is the hidden
 /// template every new cell copies) and draws and hit-tests them itself on one viewport widget.
-/// Pictures are decoded and drawn at thumbnail size on a thread pool; every cell and every event
-/// stays on the GUI thread.
+/// A load places every cell at once and its FolderLoader decodes and draws the thumbnails on a
+/// thread pool, those in view first; every cell and every event stays on the GUI thread, and the
+/// events come in file order.
 class ctlThumbNailList : public QWidget, private CellHost {
     Q_OBJECT
 public:
@@ -160,7 +164,10 @@ private:
     void ensureVisible(int index);
     QSize viewportInnerSize() const;
     QSize renderSize() const;
+    QSize minThumbnailSize() const;
     void cancelLoad();
+    void showLoaded(int fileIndex);
+    void updateVisibleRange();
 
     // Viewport events.
     void paintViewport(QPainter& painter, const QRect& exposed);
@@ -174,7 +181,6 @@ private:
     void startRename(int index);
     void finishRename();
 
-    PictureLoader& m_loader;
     ErrorReporter& m_reporter;
     std::vector<std::unique_ptr<ThumbNailCell>> m_cells; // [0] is the template
     int m_firstUnplaced = 1;                             // cells from this index on stand at the template's place
@@ -202,6 +208,6 @@ private:
     QScrollBar* m_hsr = nullptr;
     QMenu* m_menu = nullptr;
     QLineEdit* m_editor = nullptr;
-    std::unique_ptr<QThreadPool> m_pool;
+    thumbnails::FolderLoader* m_folder = nullptr; // child; listing, scheduling and decoding of a load
     std::shared_ptr<LoadRun> m_load;
 };

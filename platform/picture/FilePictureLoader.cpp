@@ -115,7 +115,12 @@ PicturePtr loadPcx(const QString& path, const std::shared_ptr<PixelCache>& cache
 FilePictureLoader::FilePictureLoader(std::shared_ptr<PixelCache> cache, DecodeLimits limits)
     : m_cache(cache ? std::move(cache) : std::make_shared<PixelCache>()), m_limits(limits) {}
 
+FilePictureLoader::~FilePictureLoader() {
+    m_calls.waitForNone();
+}
+
 PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
+    const InFlightCalls::Scope call(m_calls);
     try {
         QFile file(path);
         openPictureFile(file);

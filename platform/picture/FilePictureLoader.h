@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/picture/DecodeLimits.h"
+#include "platform/picture/InFlightCalls.h"
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/PixelCache.h"
 
@@ -15,6 +16,8 @@ class FilePictureLoader final : public PictureLoader {
 public:
     explicit FilePictureLoader(std::shared_ptr<picture::PixelCache> cache = std::make_shared<picture::PixelCache>(),
                                picture::DecodeLimits limits = {});
+    /// Waits for the worker threads still loading through it.
+    ~FilePictureLoader() override;
 
     PicturePtr LoadPicture(const QString& path) const override;
 
@@ -27,4 +30,5 @@ public:
 private:
     std::shared_ptr<picture::PixelCache> m_cache;
     picture::DecodeLimits m_limits;
+    mutable picture::InFlightCalls m_calls;
 };
