@@ -171,10 +171,58 @@ struct FolderLoader::Run {
     }
 };
 
-FolderLoader::FolderLoader(const PictureLoader& loader, QObject* parent) : QObject(parent), m_loader(loader) {}
+/// Where redraws deliver: the loader while it lives, and the generation the drawings belong to.
+struct FolderLoader::Inbox {
+    QMutex mutex;
+    FolderLoader* target = nullptr;
+    std::uint64_t generation = 0;
+};
+
+FolderLoader::FolderLoader(const PictureLoader& loader, QObject* parent)
+    : QObject(parent), m_loader(loader), m_inbox(std::make_shared<Inbox>()) {
+    m_inbox->target = this;
+}
 
 FolderLoader::~FolderLoader() {
     cancel();
+    QMutexLocker lock(&m_inbox->mutex);
+    m_inbox->target = nullptr;
+}
+
+void FolderLoader::forgetRedraws() {
+    QMutexLocker lock(&m_inbox->mutex);
+    ++m_inbox->generation;
+}
+
+void FolderLoader::redraw(int cell, const QString& path) {
+    if (m_renderSize.isEmpty())
+        return;
+    std::uint64_t generation = 0;
+    {
+        QMutexLocker lock(&m_inbox->mutex);
+        generation = m_inbox->generation;
+    }
+    pool()->start([inbox = m_inbox, loader = &m_loader, cell, path, generation, size = m_renderSize,
+                   background = m_background, minimum = m_minThumbnail] {
+        {
+            QMutexLocker lock(&inbox->mutex);
+            if (!inbox->target || inbox->generation != generation)
+                return;
+        }
+        // The loader outlives its users' loaders by contract; a gone target means nothing is drawn.
+        LoadedFile file = loadThumbnail(*loader, path, size, background, minimum);
+        QMutexLocker lock(&inbox->mutex);
+        if (!inbox->target || inbox->generation != generation || file.image.isNull())
+            return;
+        FolderLoader* target = inbox->target;
+        QMetaObject::invokeMethod(
+            target,
+            [target, inbox, generation, cell, image = std::move(file.image)] {
+                if (inbox->generation == generation)
+                    Q_EMIT target->redrawn(cell, image);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QThreadPool* FolderLoader::pool() {
@@ -189,6 +237,10 @@ QThreadPool* FolderLoader::pool() {
 
 void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail) {
     cancel();
+    forgetRedraws();
+    m_renderSize = renderSize;
+    m_background = background;
+    m_minThumbnail = minThumbnail;
     auto run = std::make_shared<Run>();
     run->loader = &m_loader;
     run->paths = paths;

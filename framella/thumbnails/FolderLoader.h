@@ -62,9 +62,11 @@ public:
     /// it, which lets the next files start.
     LoadedFile take(int index);
 
-    /// Draws a thumbnail again for a cell that dropped its image (already loaded picture; no
-    /// error reporting). `done` is called on the GUI thread unless this loader is gone.
-    void redraw(int index, const PicturePtr& picture);
+    /// Draws the thumbnail of `path` again (through the disk cache where there is one) with the
+    /// last run's sizes, for a cell that let go of its drawing; `redrawn` brings it unless this
+    /// loader is gone or `forgetRedraws` was called since.
+    void redraw(int cell, const QString& path);
+    void forgetRedraws();
 
     /// The pool every loader decodes on. It is never destroyed, so no exit waits for a hung file.
     static QThreadPool* pool();
@@ -79,10 +81,15 @@ Q_SIGNALS:
 
 private:
     struct Run;
+    struct Inbox;
     void pump();
 
     const PictureLoader& m_loader;
     std::shared_ptr<Run> m_run;
+    std::shared_ptr<Inbox> m_inbox;
+    QSize m_renderSize;
+    QColor m_background;
+    QSize m_minThumbnail;
 };
 
 /// Loads one file for a thumbnail of `renderSize` pixels: the picture (through a thumbnail the

@@ -190,6 +190,7 @@ private:
 ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent)
     : QWidget(parent), m_reporter(reporter), m_folder(new thumbnails::FolderLoader(loader, this)) {
     connect(m_folder, &thumbnails::FolderLoader::fileReady, this, &ctlThumbNailList::showLoaded);
+    connect(m_folder, &thumbnails::FolderLoader::redrawn, this, &ctlThumbNailList::redrawn);
 
     auto templateCell = std::make_unique<ThumbNailCell>(reporter, static_cast<CellHost*>(this));
     PropertyBag templateState;
@@ -321,6 +322,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
             if (result.picture && !cell.Picture()) {
                 cell.setRenderedPicture(std::move(result.picture), std::move(result.image));
                 cell.SetFileName(paths.at(i));
+                if (!keepsImage(i + 1))
+                    cell.dropPictureImage();
             }
         }
         Q_EMIT LoadFromPath(SearchPath, names.at(i), i, i + 1, total);
@@ -357,6 +360,39 @@ void ctlThumbNailList::showLoaded(int fileIndex) {
     const QString path = cell.FilePath();
     cell.setRenderedPicture(std::move(loaded.picture), std::move(loaded.image));
     cell.SetFileName(path);
+    if (!keepsImage(fileIndex + 1))
+        cell.dropPictureImage();
+}
+
+bool ctlThumbNailList::keepsImage(int index) const {
+    return index >= m_keepFirst && index <= m_keepLast;
+}
+
+void ctlThumbNailList::keepImagesNear(int first, int last) {
+    // Two screenfuls either side stay drawn, so scrolling back a little needs no redraw; memory
+    // then follows the size of the view, not of the folder.
+    const int span = last - first + 1;
+    m_keepFirst = std::max(1, first - 2 * span);
+    m_keepLast = last + 2 * span;
+    const int n = ItemCount();
+    for (int i = 1; i <= n; ++i) {
+        ThumbNailCell* cell = m_cells[static_cast<std::size_t>(i)].get();
+        if (!cell || !cell->Picture() || cell->FilePath().isEmpty())
+            continue;
+        if (!keepsImage(i)) {
+            if (!cell->pictureImage().isNull())
+                cell->dropPictureImage();
+        } else if (i >= first && i <= last && cell->pictureImage().isNull() && m_redrawing.insert(i).second) {
+            m_folder->redraw(i, cell->FilePath());
+        }
+    }
+}
+
+void ctlThumbNailList::redrawn(int index, const QImage& image) {
+    m_redrawing.erase(index);
+    if (index < 1 || index > ItemCount() || !m_cells[static_cast<std::size_t>(index)] || !keepsImage(index))
+        return;
+    m_cells[static_cast<std::size_t>(index)]->restorePictureImage(image);
 }
 
 QSize ctlThumbNailList::minThumbnailSize() const {
@@ -366,7 +402,7 @@ QSize ctlThumbNailList::minThumbnailSize() const {
 }
 
 void ctlThumbNailList::updateVisibleRange() {
-    if (!m_folder->running() || m_columns <= 0)
+    if (m_columns <= 0 || ItemCount() == 0)
         return;
     const int pitch = m_cells[0]->Height() + m_cellPadding;
     if (pitch <= 0)
@@ -374,7 +410,11 @@ void ctlThumbNailList::updateVisibleRange() {
     const int top = std::max(0, -m_surface.top());
     const int firstRow = std::max(0, top - m_cellPadding) / pitch;
     const int lastRow = std::max(firstRow, (top + viewportInnerSize().height()) / pitch);
-    m_folder->setVisibleRange(firstRow * m_columns, (lastRow + 1) * m_columns - 1);
+    const int first = firstRow * m_columns;
+    const int last = (lastRow + 1) * m_columns - 1;
+    if (m_folder->running())
+        m_folder->setVisibleRange(first, last);
+    keepImagesNear(first + 1, last + 1);
 }
 
 QSize ctlThumbNailList::renderSize() const {
@@ -422,6 +462,10 @@ void ctlThumbNailList::RemoveItem(int Index) {
 
 void ctlThumbNailList::Clear() {
     cancelLoad();
+    m_folder->forgetRedraws();
+    m_redrawing.clear();
+    m_keepFirst = 1;
+    m_keepLast = std::numeric_limits<int>::max();
     if (m_editor)
         finishRename();
     if (m_cells.size() <= 1)
@@ -544,6 +588,7 @@ void ctlThumbNailList::placeParts() {
         UpdateScrollBars();
     else
         ArrangeItems(false);
+    updateVisibleRange();
 }
 
 void ctlThumbNailList::resizeEvent(QResizeEvent*) {

@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class ErrorReporter;
@@ -168,6 +170,9 @@ private:
     void cancelLoad();
     void showLoaded(int fileIndex);
     void updateVisibleRange();
+    void keepImagesNear(int first, int last);
+    bool keepsImage(int index) const;
+    void redrawn(int index, const QImage& image);
 
     // Viewport events.
     void paintViewport(QPainter& painter, const QRect& exposed);
@@ -209,5 +214,10 @@ private:
     QMenu* m_menu = nullptr;
     QLineEdit* m_editor = nullptr;
     thumbnails::FolderLoader* m_folder = nullptr; // child; listing, scheduling and decoding of a load
+    // Cells (indexes) whose drawings are kept; the others let go of theirs and draw them again
+    // from the disk cache when they come back into view.
+    int m_keepFirst = 1;
+    int m_keepLast = std::numeric_limits<int>::max();
+    std::unordered_set<int> m_redrawing;
     std::shared_ptr<LoadRun> m_load;
 };

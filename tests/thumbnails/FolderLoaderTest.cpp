@@ -220,3 +220,30 @@ TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
     EXPECT_EQ(list, nullptr);
     // Returned while b.jpg still hangs: the loader's destructor opens the gate only now.
 }
+
+TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
+    FakePictureLoader loader;
+    ctlThumbNailList list(loader, reporter);
+    prepare(list); // 3 columns, 3 rows in view
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    list.LoadPicturesFromPath(folder.path(), kBrowserPattern);
+    const auto drawn = [&] {
+        QList<int> cells;
+        for (int i = 1; i <= list.ItemCount(); ++i)
+            if (!list.Item(i)->pictureImage().isNull())
+                cells << i;
+        return cells;
+    };
+    EXPECT_EQ(drawn().first(), 1);
+    EXPECT_LT(drawn().size(), 60) << "a few screenfuls, not the folder";
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(list.Item(i)->Picture()) << "every cell keeps its picture";
+
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QTRY_VERIFY(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
+    EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
+    EXPECT_LT(drawn().size(), 60);
+}
