@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace thumbnails {
@@ -293,14 +294,14 @@ bool FolderLoader::isReady(int index) const {
     return m_run->results[static_cast<std::size_t>(index)].has_value();
 }
 
-LoadedFile FolderLoader::peek(int index) const {
+LoadedFile FolderLoader::peek(int index) {
     if (!m_run || index < 0 || index >= m_run->count())
         return {};
     QMutexLocker lock(&m_run->mutex);
-    const auto& result = m_run->results[static_cast<std::size_t>(index)];
+    auto& result = m_run->results[static_cast<std::size_t>(index)];
     if (!result)
         return {};
-    return LoadedFile{result->picture, result->image, std::nullopt};
+    return LoadedFile{result->picture, std::exchange(result->image, QImage()), std::nullopt};
 }
 
 LoadedFile FolderLoader::take(int index) {

@@ -56,8 +56,9 @@ public:
     void setVisibleRange(int first, int last);
     /// Whether file `index` has its result.
     bool isReady(int index) const;
-    /// A copy of file `index`'s result for showing it before its turn (picture and image only).
-    LoadedFile peek(int index) const;
+    /// File `index`'s picture and image for showing them before its turn. The image is handed
+    /// over (a later take gives none), so results waiting for their turn hold no pixels.
+    LoadedFile peek(int index);
     /// Takes the result of file `index` (it must be ready) and moves the file-order position past
     /// it, which lets the next files start.
     LoadedFile take(int index);
