@@ -128,6 +128,13 @@ void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     changed();
 }
 
+void ThumbNailCell::restorePictureImage(QImage rendered) {
+    if (!m_picture || rendered.size() != pictureInnerRect().size())
+        return;
+    m_image = std::move(rendered);
+    changed();
+}
+
 void ThumbNailCell::SetFileName(const QString& value) {
     if (value.contains(kSeparator)) {
         m_nameText = namePart(value);

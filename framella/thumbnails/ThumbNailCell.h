@@ -71,6 +71,11 @@ public:
     /// The same with the picture already drawn for the current picture area (by a worker thread);
     /// a drawing of another size is drawn again here.
     void setRenderedPicture(PicturePtr picture, QImage rendered);
+    /// Lets go of the picture area's drawing to save memory (the picture stays); the area shows
+    /// its background until `restorePictureImage` brings a drawing back.
+    void dropPictureImage() { m_image = QImage(); }
+    /// Puts back a drawing made for the current picture area; one of another size is ignored.
+    void restorePictureImage(QImage rendered);
     /// The text of the name box (the displayed name, not the full path).
     QString FileName() const { return m_nameText; }
     void SetFileName(const QString& value);

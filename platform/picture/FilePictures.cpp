@@ -105,7 +105,8 @@ RasterFilePicture::RasterFilePicture(RasterSource source, PictureKind kind, std:
       m_owner(PixelCache::newOwner()),
       m_widthHimetric(units::himetricFromPixels(m_source.uprightSize.width())),
       m_heightHimetric(units::himetricFromPixels(m_source.uprightSize.height())) {
-    m_cache->insert(m_owner, firstRendition);
+    if (!firstRendition.isNull())
+        m_cache->insert(m_owner, firstRendition);
 }
 
 RasterFilePicture::~RasterFilePicture() {

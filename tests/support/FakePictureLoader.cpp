@@ -22,6 +22,7 @@ void FakePictureLoader::setMissing(const QString& path) {
 }
 
 PicturePtr FakePictureLoader::LoadPicture(const QString& path) const {
+    const picture::InFlightCalls::Scope call(m_calls);
     ++m_loads;
     if (const int delay = m_delayMs.load(); delay > 0)
         QThread::msleep(static_cast<unsigned long>(delay));
