@@ -3,7 +3,7 @@
 #include "ThumbNailTestSupport.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
-#include "platform/picture/FakePictureLoader.h"
+#include "tests/support/FakePictureLoader.h"
 
 #include <QMutex>
 #include <QScrollBar>
