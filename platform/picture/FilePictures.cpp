@@ -4,11 +4,13 @@
 #include "common/AppError.h"
 #include "common/Rounding.h"
 #include "common/Units.h"
+#include "platform/picture/JpegSalvage.h"
 #include "platform/picture/Metafile.h"
 #include "platform/picture/PcxDecoder.h"
 #include "platform/picture/PictureFiles.h"
 #include "platform/picture/SmoothDraw.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -46,6 +48,26 @@ QImage drawable(QImage image) {
     return image;
 }
 
+// A JPEG whose picture data is damaged is shown as far as it decodes, the rest grey, as viewers do;
+// the strict reader gives nothing for it, so it reads the intact part closed with an end marker.
+QImage readDamagedJpeg(const QString& path, QSize scaledSize, const DecodeLimits& limits) {
+    const QByteArray bytes = readPictureFile(path, limits.maxBytes);
+    for (QByteArray& salvaged : salvagedJpegs(bytes)) {
+        QBuffer buffer(&salvaged);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setDecideFormatFromContent(false);
+        reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limits.maxBytes >> 20, 1 << 30)));
+        reader.setAutoTransform(true);
+        if (scaledSize.isValid())
+            reader.setScaledSize(scaledSize);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
 QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
     QImage image;
     if (source.format == RasterFormat::Pcx) {
@@ -74,6 +96,8 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
             reader.setAutoTransform(false);
         }
         image = reader.read();
+        if (image.isNull() && source.format == RasterFormat::Jpeg)
+            image = readDamagedJpeg(source.path, reader.scaledSize(), limits);
         if (image.isNull())
             throwInvalidPicture(source.path);
     }

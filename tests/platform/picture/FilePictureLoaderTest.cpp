@@ -224,6 +224,46 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
     EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("empty.bmp"))); }), 481);
 }
 
+// Damage inside a JPEG's picture data shows the picture as far as it decodes, grey after that, in
+// the thumbnail and at full size; a JPEG with no picture data is refused.
+TEST_F(FilePictureLoaderTest, DamagedJpegsShowAsFarAsTheyDecode) {
+    QImage red(64, 256, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("good.jpg")), "JPEG", 90));
+    QFile good(path(QStringLiteral("good.jpg")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype middle = scan + (bytes.size() - scan) / 2;
+    QByteArray stray = bytes;
+    stray.replace(middle, 2, QByteArray("\xFF\x99", 2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool greyEnd;
+    };
+    const std::vector<Case> cases = {
+        {"no-end-marker.jpg", bytes.left(bytes.size() - 2), false},
+        {"cut.jpg", bytes.left(middle), true},
+        {"stray-marker.jpg", stray, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        writeBytes(file, c.bytes);
+        PicturePtr picture;
+        ASSERT_NO_THROW(picture = m_loader.LoadPicture(file));
+        for (const QImage& image : {render(*picture, 32, 128), picture->fullImage()}) {
+            EXPECT_TRUE(near(image.pixel(1, 1), Qt::red));
+            const QRgb last = image.pixel(image.width() - 2, image.height() - 2);
+            EXPECT_TRUE(near(last, c.greyEnd ? QColor(128, 128, 128) : QColor(Qt::red), 20)) << std::hex << last;
+        }
+    }
+    writeBytes(path(QStringLiteral("no-data.jpg")), bytes.left(scan) + QByteArray("\xFF\xD9", 2));
+    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("no-data.jpg"))); }), 481);
+}
+
 TEST_F(FilePictureLoaderTest, DrawingSmallKeepsFullDecodesOutOfMemory) {
     const QImage big = halves(2400, 1600);
     for (int i = 0; i < 4; ++i)
