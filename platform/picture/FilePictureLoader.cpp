@@ -2,6 +2,7 @@
 #include "platform/picture/FilePictureLoader.h"
 
 #include "common/AppError.h"
+#include "platform/picture/BmpDecoder.h"
 #include "platform/picture/EmfDecoder.h"
 #include "platform/picture/FilePictures.h"
 #include "platform/picture/PcxDecoder.h"
@@ -95,14 +96,17 @@ PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
                                                    limits);
 }
 
-PicturePtr loadPcx(const QString& path, const std::shared_ptr<PixelCache>& cache, const DecodeLimits& limits) {
+// Formats with our own decoder are decoded whole at load; the thumbnail's rendition is shrunk from it.
+PicturePtr loadOwnDecoded(const QString& path, RasterFormat format, const std::shared_ptr<PixelCache>& cache,
+                          const DecodeLimits& limits) {
     const QByteArray bytes = readPictureFile(path, limits.maxBytes);
-    DecodedImage decoded = decodePcx(asBytes(bytes), limits);
+    DecodedImage decoded =
+        format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
     if (!decoded.ok())
         throwInvalidPicture(path);
     if (decoded.image.hasAlphaChannel())
         decoded.image.convertTo(QImage::Format_ARGB32_Premultiplied); // as every later decode draws it
-    RasterSource source{path, RasterFormat::Pcx, decoded.image.size()};
+    RasterSource source{path, format, decoded.image.size()};
     const QSize probe = probeSize(source.uprightSize);
     const QImage rendition = probe == decoded.image.size()
                                  ? decoded.image
@@ -126,7 +130,8 @@ PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
         case FileKind::Emf:
             return loadMetafile(path, m_limits);
         case FileKind::Pcx:
-            return loadPcx(path, m_cache, m_limits);
+        case FileKind::Bmp:
+            return loadOwnDecoded(path, rasterFormat(kind), m_cache, m_limits);
         default:
             break;
         }

@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "common/Rounding.h"
 #include "common/Units.h"
+#include "platform/picture/BmpDecoder.h"
 #include "platform/picture/JpegSalvage.h"
 #include "platform/picture/Metafile.h"
 #include "platform/picture/PcxDecoder.h"
@@ -70,9 +71,10 @@ QImage readDamagedJpeg(const QString& path, QSize scaledSize, const DecodeLimits
 
 QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
     QImage image;
-    if (source.format == RasterFormat::Pcx) {
+    if (source.format == RasterFormat::Pcx || source.format == RasterFormat::Bmp) {
         const QByteArray bytes = readPictureFile(source.path, limits.maxBytes);
-        DecodedImage decoded = decodePcx(asBytes(bytes), limits);
+        DecodedImage decoded =
+            source.format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
         if (!decoded.ok())
             throwInvalidPicture(source.path);
         image = std::move(decoded.image);
