@@ -3,14 +3,13 @@
 
 #include "common/AppError.h"
 #include "platform/picture/BmpDecoder.h"
-#include "platform/picture/EmfDecoder.h"
+#include "platform/picture/EmfRenderer.h"
 #include "platform/picture/FilePictures.h"
 #include "platform/picture/PcxDecoder.h"
 #include "platform/picture/PictureFiles.h"
 
 #include <QFile>
 #include <QImageReader>
-#include <QSvgRenderer>
 
 #include <new>
 
@@ -85,15 +84,9 @@ QSize probeSize(QSize upright) {
 PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
     const auto himetric = emfFrameHimetric(asBytes(emf));
-    if (!himetric)
+    if (!himetric || !checkEmf(asBytes(emf)).isEmpty())
         throwInvalidPicture(path);
-    SvgDocument document = convertEmfToSvgIsolated(asBytes(emf), limits);
-    if (!document.ok())
-        throwInvalidPicture(path);
-    if (!QSvgRenderer(document.svg).isValid())
-        throwInvalidPicture(path);
-    return std::make_shared<const MetafilePicture>(std::move(emf), std::move(document.svg), document.frame, *himetric,
-                                                   limits);
+    return std::make_shared<const MetafilePicture>(std::move(emf), *himetric, limits);
 }
 
 // Formats with our own decoder are decoded whole at load; the thumbnail's rendition is shrunk from it.

@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "common/Units.h"
 #include "platform/picture/BmpDecoder.h"
+#include "platform/picture/EmfRenderer.h"
 #include "platform/picture/JpegSalvage.h"
 #include "platform/picture/Metafile.h"
 #include "platform/picture/PcxDecoder.h"
@@ -15,7 +16,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <new>
@@ -171,17 +172,12 @@ QImage RasterFilePicture::fullImage() const {
     return renditionAtLeast(m_source.uprightSize);
 }
 
-MetafilePicture::MetafilePicture(QByteArray emf, QByteArray svg, QRectF frameInSvg, QSize himetric, DecodeLimits limits)
-    : m_emf(std::move(emf)), m_svg(std::move(svg)), m_frame(frameInSvg), m_himetric(himetric), m_limits(limits) {}
+MetafilePicture::MetafilePicture(QByteArray emf, QSize himetric, DecodeLimits limits)
+    : m_emf(std::move(emf)), m_himetric(himetric), m_limits(limits) {}
 
 void MetafilePicture::draw(QPainter& painter, const QRectF& target, const QRectF& source) const {
     if (target.isEmpty() || source.width() <= 0 || source.height() <= 0 || m_himetric.isEmpty())
         return;
-    QSvgRenderer renderer(m_svg);
-    if (!renderer.isValid())
-        return;
-    renderer.setViewBox(m_frame);
-    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     const double sx = target.width() / source.width();
     const double sy = target.height() / source.height();
     const QRectF whole(target.x() - source.x() * sx, target.y() - source.y() * sy,
@@ -189,10 +185,23 @@ void MetafilePicture::draw(QPainter& painter, const QRectF& target, const QRectF
                        units::pixelsFromHimetric(m_himetric.height()) * sy);
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    renderer.render(&painter, whole);
+    playEmf(asBytes(m_emf), painter, whole, m_limits);
     painter.restore();
+}
+
+QByteArray MetafilePicture::svgData() const {
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    const QSizeF size(units::pixelsFromHimetric(m_himetric.width()), units::pixelsFromHimetric(m_himetric.height()));
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size.toSize().expandedTo(QSize(1, 1)));
+    generator.setViewBox(QRectF(QPointF(0, 0), size));
+    QPainter painter(&generator);
+    draw(painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    painter.end();
+    return svg;
 }
 
 QImage MetafilePicture::fullImage() const {
