@@ -1228,8 +1228,10 @@ QString checkEmf(std::span<const std::byte> d, const EmfLimits& limits) {
     while (pos + 8 <= d.size()) {
         const std::uint32_t type = u32(d, pos);
         const std::uint32_t size = u32(d, pos + 4);
-        if (size < 8 || size % 4 != 0 || size > d.size() - pos || (pos > 0 && type == kRecordHeader))
+        if (size < 8 || size % 4 != 0 || (pos > 0 && type == kRecordHeader))
             return QStringLiteral("damaged metafile record");
+        if (size > d.size() - pos)
+            return QStringLiteral("metafile cut short");
         if (++count > limits.maxRecords)
             return QStringLiteral("too many metafile records");
         pos += size;

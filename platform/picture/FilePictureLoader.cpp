@@ -84,8 +84,11 @@ QSize probeSize(QSize upright) {
 PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
     const auto himetric = emfFrameHimetric(asBytes(emf));
-    if (!himetric || !checkEmf(asBytes(emf)).isEmpty())
-        throwInvalidPicture(path);
+    const QString problem = checkEmf(asBytes(emf));
+    if (!problem.isEmpty())
+        throwInvalidPicture(path, problem);
+    if (!himetric)
+        throwInvalidPicture(path, QStringLiteral("damaged header"));
     return std::make_shared<const MetafilePicture>(std::move(emf), *himetric, limits);
 }
 
@@ -96,7 +99,7 @@ PicturePtr loadOwnDecoded(const QString& path, RasterFormat format, const std::s
     DecodedImage decoded =
         format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
     if (!decoded.ok())
-        throwInvalidPicture(path);
+        throwInvalidPicture(path, decoded.error);
     if (decoded.image.hasAlphaChannel())
         decoded.image.convertTo(QImage::Format_ARGB32_Premultiplied); // as every later decode draws it
     RasterSource source{path, format, decoded.image.size()};
@@ -119,7 +122,7 @@ PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
         const FileKind kind = sniff(file.peek(128));
         switch (kind) {
         case FileKind::Unknown:
-            throwInvalidPicture(path);
+            throwInvalidPicture(path, QStringLiteral("not a picture format we read"));
         case FileKind::Emf:
             return loadMetafile(path, m_limits);
         case FileKind::Pcx:
@@ -131,8 +134,10 @@ PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
         QImageReader reader(&file, qtFormat(kind));
         reader.setDecideFormatFromContent(false);
         const QSize stored = reader.size();
-        if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, m_limits))
-            throwInvalidPicture(path);
+        if (!stored.isValid())
+            throwInvalidPicture(path, QStringLiteral("damaged header"));
+        if (!fitsLimits(stored.width(), stored.height(), 4, m_limits))
+            throwInvalidPicture(path, QStringLiteral("too large for memory"));
         QSize upright = stored;
         if (kind == FileKind::Jpeg) {
             reader.setAutoTransform(true);

@@ -77,7 +77,7 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
         DecodedImage decoded =
             source.format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
         if (!decoded.ok())
-            throwInvalidPicture(source.path);
+            throwInvalidPicture(source.path, decoded.error);
         image = std::move(decoded.image);
     } else {
         QFile file(source.path);
@@ -86,8 +86,10 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
         reader.setDecideFormatFromContent(false);
         reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limits.maxBytes >> 20, 1 << 30)));
         const QSize stored = reader.size();
-        if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, limits))
-            throwInvalidPicture(source.path);
+        if (!stored.isValid())
+            throwInvalidPicture(source.path, QStringLiteral("damaged header"));
+        if (!fitsLimits(stored.width(), stored.height(), 4, limits))
+            throwInvalidPicture(source.path, QStringLiteral("too large for memory"));
         if (source.format == RasterFormat::Jpeg) {
             reader.setAutoTransform(true);
             if (wanted.width() < stored.width() || wanted.height() < stored.height()) {
@@ -102,7 +104,7 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
         if (image.isNull() && source.format == RasterFormat::Jpeg)
             image = readDamagedJpeg(source.path, reader.scaledSize(), limits);
         if (image.isNull())
-            throwInvalidPicture(source.path);
+            throwInvalidPicture(source.path, QStringLiteral("damaged picture data"));
     }
     image = drawable(std::move(image));
     if (image.isNull())

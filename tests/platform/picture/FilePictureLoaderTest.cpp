@@ -187,7 +187,10 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
             const int number = errorNumber([&] { m_loader.LoadPicture(file); }, &description);
             if (number != 0) {
                 EXPECT_EQ(number, 481);
-                EXPECT_EQ(description, QStringLiteral("Invalid picture: ") + file);
+                // The file, then a short reason in brackets.
+                EXPECT_TRUE(description.startsWith(QStringLiteral("Invalid picture: ") + file + QStringLiteral(" (")))
+                    << description.toStdString();
+                EXPECT_TRUE(description.endsWith(QLatin1Char(')')));
             } else {
                 EXPECT_TRUE(ext == QStringLiteral("jpg") || ext == QStringLiteral("bmp"));
                 EXPECT_NE(bad.size(), 10);
@@ -211,17 +214,37 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
         le32(0);
     huge.append(64, '\x7f');
     writeBytes(path(QStringLiteral("huge.bmp")), huge);
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("huge.bmp"))); }), 481);
 
     // A pipe named like a picture is refused at once instead of blocking the loading thread.
     const QByteArray fifo = QFile::encodeName(path(QStringLiteral("pipe.jpg")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("pipe.jpg"))); }), 481);
-
     writeBytes(path(QStringLiteral("text.jpg")), "just some text, not a picture\n");
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("text.jpg"))); }), 481);
     writeBytes(path(QStringLiteral("empty.bmp")), {});
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("empty.bmp"))); }), 481);
+    QByteArray threeBits = huge;
+    threeBits.replace(18, 8, QByteArray("\x04\0\0\0\x04\0\0\0", 8));
+    threeBits[28] = 3;
+    writeBytes(path(QStringLiteral("three-bits.bmp")), threeBits);
+    QFile emf(path(QStringLiteral("good.emf")));
+    ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
+    writeBytes(path(QStringLiteral("cut.emf")), emf.readAll().left(200));
+    QByteArray badJpegHeader("\xFF\xD8\xFF\xC0\x00\x02\xFF\xD9", 8);
+    writeBytes(path(QStringLiteral("bad-header.jpg")), badJpegHeader);
+    struct Reason {
+        const char* file;
+        const char* reason;
+    };
+    const std::vector<Reason> reasons = {
+        {"huge.bmp", "too large for memory"},         {"pipe.jpg", "not a regular file"},
+        {"text.jpg", "not a picture format we read"}, {"empty.bmp", "empty file"},
+        {"three-bits.bmp", "BMP with 3-bit pixels"},  {"cut.emf", "metafile cut short"},
+        {"bad-header.jpg", "damaged header"},
+    };
+    for (const Reason& r : reasons) {
+        const QString file = path(QString::fromLatin1(r.file));
+        EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(file); }, &description), 481) << r.file;
+        EXPECT_EQ(description.toStdString(),
+                  QStringLiteral("Invalid picture: %1 (%2)").arg(file, QString::fromLatin1(r.reason)).toStdString());
+    }
 }
 
 // Damage inside a JPEG's picture data shows the picture as far as it decodes, grey after that, in
