@@ -5,6 +5,7 @@
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/AutoVerbMenu.h"
+#include "framella/thumbnails/LoadFailures.h"
 #include "platform/picture/PictureLoader.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <QThreadPool>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -240,6 +242,20 @@ protected:
         if (m_list)
             m_list->viewportFocus(false, event->reason());
     }
+    bool event(QEvent* event) override {
+        // A cell whose file could not be read tells why.
+        if (event->type() == QEvent::ToolTip && m_list) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const int index = m_list->indexAt(help->pos());
+            const QString reason = index > 0 ? m_list->Item(index)->loadFailure() : QString();
+            if (reason.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), reason, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
 
 private:
     ctlThumbNailList* m_list;
@@ -368,8 +384,7 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
         }
     };
 
-    int failures = 0;
-    std::optional<AppError> firstError;
+    std::vector<AppError> failures;
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (int i = 0; i < total; ++i) {
@@ -396,14 +411,13 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
             sinceYield.restart();
         LoadRun::Result result = run->take(i);
         const QString path = joinPath(SearchPath, names.at(i));
-        if (result.error) {
-            ++failures;
-            if (!firstError)
-                firstError = result.error;
-        }
+        if (result.error)
+            failures.push_back(*result.error);
         ThumbNailCell* cell = AddItem(nullptr, QString(), 0, true);
         if (result.picture)
             cell->setRenderedPicture(std::move(result.picture), std::move(result.image));
+        else if (result.error)
+            cell->setLoadFailure(result.error->description());
         cell->SetFileName(path);
         Q_EMIT LoadFromPath(SearchPath, names.at(i), i, i + 1, total);
         if (superseded())
@@ -414,12 +428,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
         return false;
     ArrangeItems(false);
     finished();
-    if (firstError) {
-        const QString counted = failures == 1
-                                    ? QStringLiteral(" (1 of %1 files could not be read)").arg(total)
-                                    : QStringLiteral(" (%1 of %2 files could not be read)").arg(failures).arg(total);
-        throw AppError(firstError->number(), firstError->description() + counted, firstError->source());
-    }
+    if (!failures.empty())
+        throw thumbnails::loadFailureError(failures, total);
     return true;
 }
 
