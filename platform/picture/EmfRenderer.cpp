@@ -325,9 +325,12 @@ private:
         pen.setStyle(p.style);
         pen.setCapStyle(p.cap);
         pen.setJoinStyle(p.join);
-        if (p.width <= 1) {
+        // Every pen draws at least one device pixel wide, as on the reference device.
+        const QTransform t = logicalToTarget();
+        const double scale = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+        if (p.width * scale < 1.0) {
             pen.setCosmetic(true);
-            pen.setWidthF(std::max(1.0, m_deviceToTarget.m11() > 1.5 ? 1.0 : 1.0));
+            pen.setWidthF(1.0);
         } else {
             pen.setWidthF(p.width);
         }
@@ -567,9 +570,12 @@ private:
         if (type == StretchDIBits) {
             const QRectF dest(int32(24), int32(28), int32(72), int32(76));
             const QRectF source(int32(32), int32(36), int32(40), int32(44));
-            QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60));
+            const QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60));
             // A bitmap stored bottom-up counts its source rows from the bottom.
-            drawBitmap(dest.normalized(), image, source);
+            QRectF from = source;
+            if (!image.isNull() && uint32(52) >= 40 && int32(uint32(48) + 8) > 0)
+                from.moveTop(image.height() - source.y() - source.height());
+            drawBitmap(dest.normalized(), image, from);
             return;
         }
         if (type == SetDIBitsToDevice) {
