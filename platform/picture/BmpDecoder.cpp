@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/BmpDecoder.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <array>
@@ -358,16 +360,32 @@ void decodeRle(std::span<const std::byte> d, const Header& h, const std::vector<
 }
 
 DecodedImage decodeEmbedded(std::span<const std::byte> d, const Header& h, const DecodeLimits& limits) {
+    const bool jpeg = h.compression == kJpeg;
+    const char* damaged = jpeg ? "damaged JPEG inside a BMP" : "damaged PNG inside a BMP";
+    if (h.pixelsAt >= d.size())
+        return fail(damaged);
     std::size_t length = d.size() - h.pixelsAt;
     if (h.imageSize != 0)
         length = std::min<std::size_t>(length, h.imageSize);
-    QImage image = QImage::fromData(reinterpret_cast<const uchar*>(d.data() + h.pixelsAt),
-                                    static_cast<int>(std::min<std::size_t>(length, 0x7FFFFFFF)),
-                                    h.compression == kJpeg ? "JPEG" : "PNG");
-    if (image.isNull())
-        return fail(h.compression == kJpeg ? "damaged JPEG inside a BMP" : "damaged PNG inside a BMP");
-    if (!fitsLimits(image.width(), image.height(), 4, limits))
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(d.data() + h.pixelsAt),
+                                                     static_cast<qsizetype>(std::min<std::size_t>(length, 0x7FFFFFFF)));
+    // Only the named reader sees the data: no other format is guessed from what it holds.
+    if (jpeg ? !bytes.startsWith("\xFF\xD8\xFF") : !bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return fail(damaged);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, jpeg ? "jpeg" : "png");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return fail(damaged);
+    if (!fitsLimits(size.width(), size.height(), 4, limits))
         return fail("too large for memory");
+    QImage image = reader.read();
+    if (image.isNull())
+        return fail(damaged);
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     return DecodedImage{std::move(image), {}};
 }

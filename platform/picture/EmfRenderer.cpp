@@ -689,12 +689,34 @@ private:
         if (m_state.opaqueBk && !((options & 0x2) && hasBox))
             m_painter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
                                m_state.bkColour);
+        // Glyphs of a normal size go through the font engine's glyph cache; letters drawn huge,
+        // sheared or nearly flat are filled as outlines, which any transform can take.
+        const QTransform device = m_painter.worldTransform();
+        const double devicePx = kLayoutPx * std::sqrt(std::abs(device.determinant()));
+        const bool finite = std::isfinite(device.m11()) && std::isfinite(device.m12()) && std::isfinite(device.m21()) &&
+                            std::isfinite(device.m22()) && std::isfinite(device.dx()) && std::isfinite(device.dy());
+        if (!finite || devicePx < 0.5) {
+            m_painter.restore();
+            return;
+        }
+        const bool outlines = devicePx > 400 || device.isRotating() ||
+                              std::abs(device.m11()) > 4 * std::abs(device.m22()) ||
+                              std::abs(device.m22()) > 4 * std::abs(device.m11());
+        const auto drawRun = [&](QPointF at, const QString& run) {
+            if (outlines) {
+                QPainterPath path;
+                path.addText(at, font, run);
+                m_painter.fillPath(path, m_state.textColour);
+            } else {
+                m_painter.drawText(at, run);
+            }
+        };
         if (dx.empty()) {
-            m_painter.drawText(QPointF(x, y), string);
+            drawRun(QPointF(x, y), string);
         } else {
             double at = x;
             for (qsizetype i = 0; i < string.size(); ++i) {
-                m_painter.drawText(QPointF(at, y), QString(string[i]));
+                drawRun(QPointF(at, y), QString(string[i]));
                 at += dx[static_cast<std::size_t>(i)] / scale;
             }
         }
