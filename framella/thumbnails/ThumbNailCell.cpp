@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyTable.h"
+#include "framella/thumbnails/LoadFailures.h"
 #include "framella/viewing/modGraphics.h"
 #include "platform/picture/PictureLoader.h"
 
@@ -115,6 +116,11 @@ void ThumbNailCell::SetPicture(PicturePtr picture) {
     drawPicture();
     m_filePath.clear();
     propertyChanged("Picture");
+    changed();
+}
+
+void ThumbNailCell::setLoadFailure(const QString& description) {
+    m_loadFailure = description;
     changed();
 }
 
@@ -401,6 +407,8 @@ void paintPictureArea(QPainter& painter, const ThumbNailCell& cell) {
     const QImage& image = cell.pictureImage();
     if (image.isNull()) {
         painter.fillRect(inner, ThumbNailCell::pictureBackground());
+        if (!cell.loadFailure().isEmpty())
+            thumbnails::paintBrokenPictureMark(painter, inner);
         return;
     }
     if (image.width() < inner.width() || image.height() < inner.height())

@@ -5,8 +5,9 @@
 #include "common/ErrorReport.h"
 #include "common/PropertyTable.h"
 #include "framella/thumbnails/AutoVerbMenu.h"
-#include "framella/thumbnails/ThumbNailAccessible.h"
 #include "framella/thumbnails/FolderLoader.h"
+#include "framella/thumbnails/LoadFailures.h"
+#include "framella/thumbnails/ThumbNailAccessible.h"
 #include "platform/picture/PictureLoader.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -105,6 +107,20 @@ protected:
     void focusOutEvent(QFocusEvent* event) override {
         if (m_list)
             m_list->viewportFocus(false, event->reason());
+    }
+    bool event(QEvent* event) override {
+        // A cell whose file could not be read tells why.
+        if (event->type() == QEvent::ToolTip && m_list) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const int index = m_list->indexAt(help->pos());
+            const QString reason = index > 0 ? m_list->Item(index)->loadFailure() : QString();
+            if (reason.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), reason, this);
+            return true;
+        }
+        return QWidget::event(event);
     }
 
 private:
@@ -209,8 +225,7 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     m_folder->start(paths, renderSize(), ThumbNailCell::pictureBackground(), minThumbnailSize());
     updateVisibleRange();
 
-    int failures = 0;
-    std::optional<AppError> firstError;
+    std::vector<AppError> failures;
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (int i = 0; i < total; ++i) {
@@ -237,11 +252,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
         if (yielded)
             sinceYield.restart();
         thumbnails::LoadedFile result = m_folder->take(i);
-        if (result.error) {
-            ++failures;
-            if (!firstError)
-                firstError = result.error;
-        }
+        if (result.error)
+            failures.push_back(*result.error);
         if (i + 1 < static_cast<int>(m_cells.size()) && m_cells[static_cast<std::size_t>(i + 1)]) {
             ThumbNailCell& cell = *m_cells[static_cast<std::size_t>(i + 1)];
             if (result.picture && !cell.Picture()) {
@@ -249,6 +261,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
                 cell.SetFileName(paths.at(i));
                 if (!keepsImage(i + 1))
                     cell.dropPictureImage();
+            } else if (!result.picture && result.error) {
+                cell.setLoadFailure(result.error->description());
             }
         }
         Q_EMIT LoadFromPath(SearchPath, names.at(i), i, i + 1, total);
@@ -265,12 +279,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     else
         ArrangeItems(false);
     finished();
-    if (firstError) {
-        const QString counted = failures == 1
-                                    ? QStringLiteral(" (1 of %1 files could not be read)").arg(total)
-                                    : QStringLiteral(" (%1 of %2 files could not be read)").arg(failures).arg(total);
-        throw AppError(firstError->number(), firstError->description() + counted, firstError->source());
-    }
+    if (!failures.empty())
+        throw thumbnails::loadFailureError(failures, total);
     return true;
 }
 

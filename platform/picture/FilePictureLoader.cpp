@@ -2,7 +2,8 @@
 #include "platform/picture/FilePictureLoader.h"
 
 #include "common/AppError.h"
-#include "platform/picture/EmfDecoder.h"
+#include "platform/picture/BmpDecoder.h"
+#include "platform/picture/EmfRenderer.h"
 #include "platform/picture/ExifThumbnail.h"
 #include "platform/picture/FilePictures.h"
 #include "platform/picture/PcxDecoder.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSvgRenderer>
 
 #include <new>
 
@@ -121,25 +121,25 @@ QSize probeSize(QSize upright) {
 PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
     const auto himetric = emfFrameHimetric(asBytes(emf));
+    const QString problem = checkEmf(asBytes(emf));
+    if (!problem.isEmpty())
+        throwInvalidPicture(path, problem);
     if (!himetric)
-        throwInvalidPicture(path);
-    SvgDocument document = convertEmfToSvgIsolated(asBytes(emf), limits);
-    if (!document.ok())
-        throwInvalidPicture(path);
-    if (!QSvgRenderer(document.svg).isValid())
-        throwInvalidPicture(path);
-    return std::make_shared<const MetafilePicture>(std::move(emf), std::move(document.svg), document.frame, *himetric,
-                                                   limits);
+        throwInvalidPicture(path, QStringLiteral("damaged header"));
+    return std::make_shared<const MetafilePicture>(std::move(emf), *himetric, limits);
 }
 
-PicturePtr loadPcx(const QString& path, const std::shared_ptr<PixelCache>& cache, const DecodeLimits& limits) {
+// Formats with our own decoder are decoded whole at load; the thumbnail's rendition is shrunk from it.
+PicturePtr loadOwnDecoded(const QString& path, RasterFormat format, const std::shared_ptr<PixelCache>& cache,
+                          const DecodeLimits& limits) {
     const QByteArray bytes = readPictureFile(path, limits.maxBytes);
-    DecodedImage decoded = decodePcx(asBytes(bytes), limits);
+    DecodedImage decoded =
+        format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
     if (!decoded.ok())
-        throwInvalidPicture(path);
+        throwInvalidPicture(path, decoded.error);
     if (decoded.image.hasAlphaChannel())
         decoded.image.convertTo(QImage::Format_ARGB32_Premultiplied); // as every later decode draws it
-    RasterSource source{path, RasterFormat::Pcx, decoded.image.size()};
+    RasterSource source{path, format, decoded.image.size()};
     const QSize probe = probeSize(source.uprightSize);
     const QImage rendition = probe == decoded.image.size()
                                  ? decoded.image
@@ -240,19 +240,22 @@ PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
         const FileKind kind = sniff(file.peek(128));
         switch (kind) {
         case FileKind::Unknown:
-            throwInvalidPicture(path);
+            throwInvalidPicture(path, QStringLiteral("not a picture format we read"));
         case FileKind::Emf:
             return loadMetafile(path, m_limits);
         case FileKind::Pcx:
-            return loadPcx(path, m_cache, m_limits);
+        case FileKind::Bmp:
+            return loadOwnDecoded(path, rasterFormat(kind), m_cache, m_limits);
         default:
             break;
         }
         QImageReader reader(&file, qtFormat(kind));
         reader.setDecideFormatFromContent(false);
         const QSize stored = reader.size();
-        if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, m_limits))
-            throwInvalidPicture(path);
+        if (!stored.isValid())
+            throwInvalidPicture(path, QStringLiteral("damaged header"));
+        if (!fitsLimits(stored.width(), stored.height(), 4, m_limits))
+            throwInvalidPicture(path, QStringLiteral("too large for memory"));
         QSize upright = stored;
         if (kind == FileKind::Jpeg) {
             reader.setAutoTransform(true);

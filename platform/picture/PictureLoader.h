@@ -21,7 +21,8 @@ public:
     virtual ~PictureLoader() = default;
 
     /// Loads the picture at `path`. Throws AppError 53 ("File not found") for a missing file and
-    /// 481 ("Invalid picture") for one that cannot be decoded; both descriptions name the file.
+    /// 481 ("Invalid picture") for one that cannot be decoded; both descriptions name the file, and
+    /// 481's gives a short reason in brackets after it.
     virtual PicturePtr LoadPicture(const QString& path) const = 0;
 
     /// Loads the picture at `path` for a thumbnail that needs at least `minSize` pixels (device
