@@ -219,7 +219,7 @@ TEST_F(ThumbnailSourcesTest, DamagedEntriesAreIgnoredAndReplacedInOneStep) {
     ASSERT_FALSE(loader.LoadThumbnail(path, {97, 82}).image.isNull());
     QFile damaged(entry);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    damaged.write(QByteArray("\x89PNG\r\n\x1a\n garbage", 18));
+    damaged.write(QByteArray("\x89PNG\r\n\x1a\n garbage")); // a PNG signature, then noise
     damaged.close();
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &before), 0);
