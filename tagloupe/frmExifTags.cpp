@@ -3,6 +3,7 @@
 
 #include "common/AppError.h"
 #include "common/Colour.h"
+#include "common/InputCodes.h"
 #include "common/Rounding.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/ScreenService.h"
@@ -60,28 +61,6 @@ void setBackground(QWidget* widget, COLORREF colour) {
     palette.setColor(QPalette::Button, colours::toQColor(colour));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
-}
-
-short buttonCode(Qt::MouseButtons buttons) {
-    short code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-short shiftCode(Qt::KeyboardModifiers modifiers) {
-    short code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
 }
 
 } // namespace
@@ -382,11 +361,11 @@ bool frmExifTags::eventFilter(QObject* watched, QEvent* event) {
             const auto y = static_cast<float>(mouse->position().y());
             const short shift = shiftCode(mouse->modifiers());
             if (event->type() == QEvent::MouseButtonPress)
-                m_splitter->MouseDown(buttonCode(mouse->button()), shift, x, y);
+                m_splitter->MouseDown(mouseButtonCode(mouse->button()), shift, x, y);
             else if (event->type() == QEvent::MouseMove)
-                m_splitter->MouseMove(buttonCode(mouse->buttons()), shift, x, y);
+                m_splitter->MouseMove(mouseButtonCode(mouse->buttons()), shift, x, y);
             else
-                m_splitter->MouseUp(buttonCode(mouse->button()), shift, x, y);
+                m_splitter->MouseUp(mouseButtonCode(mouse->button()), shift, x, y);
             return true;
         }
         default:

@@ -2,7 +2,12 @@
 // Loads a folder through the thumbnail list offscreen and prints how long it took until every
 // thumbnail was drawn, how long until the first one, and the process's peak memory.
 //
-//   folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser]
+//   folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]
+//                          [--grab-loading FILE]   (the list as the first screenful is drawn)
+//
+// It also prints when every cell of the first screenful had its picture, and with --scroll the
+// frame times of scrolling from top to bottom a wheel notch at a time while the folder loads and
+// again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
 //
 // The list has its default property set; --browser gives it the main window's values instead.
@@ -15,10 +20,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,6 +47,37 @@ long peakKiB() {
     return -1;
 }
 
+/// Frame times in milliseconds: median and worst.
+void printFrames(const char* name, std::vector<double> frames) {
+    if (frames.empty())
+        return;
+    std::sort(frames.begin(), frames.end());
+    std::printf("%s_frames %zu\n%s_frame_median_ms %.2f\n%s_frame_max_ms %.2f\n", name, frames.size(), name,
+                frames[frames.size() / 2], name, frames.back());
+}
+
+/// Whether every cell that stands in the viewport shows its picture.
+bool screenfulDrawn(const ctlThumbNailList& list) {
+    const QRect view = list.viewport()->rect();
+    for (int i = 1; i <= list.ItemCount(); ++i) {
+        if (!list.itemRect(i).intersects(view))
+            continue;
+        if (list.Item(i)->pictureImage().isNull())
+            return false;
+    }
+    return list.ItemCount() > 0;
+}
+
+/// One frame of scrolling: a wheel notch down, then the viewport painted.
+double scrollFrame(ctlThumbNailList& list) {
+    QElapsedTimer frame;
+    frame.start();
+    QScrollBar* bar = list.verticalScrollBar();
+    bar->setValue(bar->value() + 60);
+    list.viewport()->repaint();
+    return frame.nsecsElapsed() / 1e6;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser]\n"
                          "       folder_load --cells N [--size WxH]\n");
@@ -54,16 +94,22 @@ int main(int argc, char** argv) {
 
     QString folder;
     QString grabFile;
+    QString grabLoadingFile;
     QString pattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
     QSize size(800, 600);
     std::optional<int> cells;
     bool browser = false;
+    bool scroll = false;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--browser")) {
             browser = true;
+        } else if (a == QLatin1String("--scroll")) {
+            scroll = true;
+        } else if (a == QLatin1String("--grab-loading") && hasValue) {
+            grabLoadingFile = args.at(++i);
         } else if (a == QLatin1String("--grab") && hasValue) {
             grabFile = args.at(++i);
         } else if (a == QLatin1String("--pattern") && hasValue) {
@@ -113,7 +159,22 @@ int main(int argc, char** argv) {
                 firstAt = clock.nsecsElapsed();
             }
         });
+        std::optional<qint64> screenfulAt;
+        std::vector<double> framesDuring;
+        QTimer watch;
+        watch.setInterval(16); // a frame at 60 Hz
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!screenfulAt && screenfulDrawn(list)) {
+                list.viewport()->repaint();
+                screenfulAt = clock.nsecsElapsed();
+                if (!grabLoadingFile.isEmpty())
+                    list.grab().save(grabLoadingFile); // the grid while the folder still loads
+            }
+            if (scroll && screenfulAt && list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum())
+                framesDuring.push_back(scrollFrame(list));
+        });
         int failed = 0;
+        watch.start();
         clock.start();
         try {
             list.LoadPicturesFromPath(folder, pattern);
@@ -121,14 +182,29 @@ int main(int argc, char** argv) {
             failed = 1;
             std::fprintf(stderr, "%s\n", qPrintable(e.description()));
         }
+        watch.stop();
         list.viewport()->repaint();
         const double total = clock.nsecsElapsed() / 1e9;
+        if (!screenfulAt && screenfulDrawn(list))
+            screenfulAt = clock.nsecsElapsed();
         std::printf("pictures %d\n", list.ItemCount());
         std::printf("all_drawn_s %.4f\n", total);
         if (listedAt && firstAt)
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);
+        if (screenfulAt)
+            std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
         if (failed)
             std::printf("unreadable yes\n");
+        if (scroll) {
+            printFrames("scroll_during_load", framesDuring);
+            std::vector<double> framesAfter;
+            list.verticalScrollBar()->setValue(0);
+            while (list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum()) {
+                framesAfter.push_back(scrollFrame(list));
+                QApplication::processEvents(); // the redrawn thumbnails arrive
+            }
+            printFrames("scroll_after_load", framesAfter);
+        }
     }
     const long peak = peakKiB();
     std::printf("baseline_peak_kib %ld\npeak_kib %ld\npeak_above_empty_mib %.1f\n", baseline, peak,

@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyTable.h"
+#include "framella/thumbnails/LoadFailures.h"
 #include "framella/viewing/modGraphics.h"
 #include "platform/picture/PictureLoader.h"
 
@@ -118,6 +119,11 @@ void ThumbNailCell::SetPicture(PicturePtr picture) {
     changed();
 }
 
+void ThumbNailCell::setLoadFailure(const QString& description) {
+    m_loadFailure = description;
+    changed();
+}
+
 void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     m_picture = std::move(picture);
     if (m_picture && rendered.size() == pictureInnerRect().size())
@@ -125,6 +131,13 @@ void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     else
         drawPicture();
     m_filePath.clear();
+    changed();
+}
+
+void ThumbNailCell::restorePictureImage(QImage rendered) {
+    if (!m_picture || rendered.size() != pictureInnerRect().size())
+        return;
+    m_image = std::move(rendered);
     changed();
 }
 
@@ -394,6 +407,8 @@ void paintPictureArea(QPainter& painter, const ThumbNailCell& cell) {
     const QImage& image = cell.pictureImage();
     if (image.isNull()) {
         painter.fillRect(inner, ThumbNailCell::pictureBackground());
+        if (!cell.loadFailure().isEmpty())
+            thumbnails::paintBrokenPictureMark(painter, inner);
         return;
     }
     if (image.width() < inner.width() || image.height() < inner.height())

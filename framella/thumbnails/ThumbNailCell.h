@@ -71,6 +71,15 @@ public:
     /// The same with the picture already drawn for the current picture area (by a worker thread);
     /// a drawing of another size is drawn again here.
     void setRenderedPicture(PicturePtr picture, QImage rendered);
+    /// Lets go of the picture area's drawing to save memory (the picture stays); the area shows
+    /// its background until `restorePictureImage` brings a drawing back.
+    void dropPictureImage() { m_image = QImage(); }
+    /// Puts back a drawing made for the current picture area; one of another size is ignored.
+    void restorePictureImage(QImage rendered);
+    /// Why the cell's file could not be read (the loader's error description), shown as a
+    /// broken-picture mark in the picture area and as the cell's tooltip; empty when it was read.
+    const QString& loadFailure() const { return m_loadFailure; }
+    void setLoadFailure(const QString& description);
     /// The text of the name box (the displayed name, not the full path).
     QString FileName() const { return m_nameText; }
     void SetFileName(const QString& value);
@@ -167,6 +176,7 @@ private:
     CellHost* m_host;
     CellProperties m_props;
     PicturePtr m_picture;
+    QString m_loadFailure;
     QString m_nameText;
     QString m_filePath;
     int m_checked = 0;

@@ -5,6 +5,8 @@
 #include "common/ErrorReport.h"
 #include "common/PropertyTable.h"
 #include "framella/thumbnails/AutoVerbMenu.h"
+#include "framella/thumbnails/FolderLoader.h"
+#include "framella/thumbnails/LoadFailures.h"
 #include "framella/thumbnails/ThumbNailAccessible.h"
 #include "platform/picture/PictureLoader.h"
 
@@ -16,16 +18,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QThread>
-#include <QThreadPool>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -47,70 +47,14 @@ const QString kSource = QStringLiteral("ctlThumbNailList");
     throw AppError(errors::kSubscriptOutOfRange, QStringLiteral("Subscript out of range"), kSource);
 }
 
-/// Collects the reports of drawing on a worker thread, where no message box can be shown; the
-/// file then counts as unreadable.
-class RecordingErrorReporter final : public ErrorReporter {
-public:
-    bool askContinue(const QString&, const QString&) override {
-        failed = true;
-        return true;
-    }
-    bool failed = false;
-};
-
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-/// The names of the folder's ordinary, not hidden files that match one of the ";"-separated
-/// patterns (case-insensitively), sorted by name without regard to case.
-QStringList listPictureFiles(const QString& folder, const QString& filter) {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
-        throw AppError(errors::kPathNotFound, QStringLiteral("Path not found: %1").arg(folder), kSource);
-    QStringList patterns;
-    for (const QString& part : filter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString pattern = part.trimmed();
-        if (!pattern.isEmpty())
-            patterns.append(pattern);
-    }
-    if (patterns.isEmpty())
-        return {};
-    return dir.entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
-
 } // namespace
 
-/// One folder load: the pictures decoded so far, shared with the pool's jobs. A superseded run
-/// is only marked; its jobs finish on their own and nothing of the list is touched through it.
+/// One folder load as the list sees it. A superseded run is only marked, and the local loop that
+/// waits for its next file is told to return.
 struct ctlThumbNailList::LoadRun {
-    struct Result {
-        PicturePtr picture;
-        QImage image;
-        std::optional<AppError> error;
-        bool ready = false;
-    };
+    bool cancelled = false;
+    QEventLoop* loop = nullptr; // the local loop waiting for a result
 
-    std::atomic<bool> cancelled{false};
-    QEventLoop* loop = nullptr; // the local loop waiting for a result; GUI thread only
-    QMutex mutex;
-    std::vector<Result> results;
-
-    bool isReady(int index) {
-        QMutexLocker lock(&mutex);
-        return results[static_cast<std::size_t>(index)].ready;
-    }
-    Result take(int index) {
-        QMutexLocker lock(&mutex);
-        return std::move(results[static_cast<std::size_t>(index)]);
-    }
-    void store(int index, Result result) {
-        QMutexLocker lock(&mutex);
-        result.ready = true;
-        results[static_cast<std::size_t>(index)] = std::move(result);
-    }
     void wake() {
         if (loop)
             loop->quit();
@@ -164,14 +108,29 @@ protected:
         if (m_list)
             m_list->viewportFocus(false, event->reason());
     }
+    bool event(QEvent* event) override {
+        // A cell whose file could not be read tells why.
+        if (event->type() == QEvent::ToolTip && m_list) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const int index = m_list->indexAt(help->pos());
+            const QString reason = index > 0 ? m_list->Item(index)->loadFailure() : QString();
+            if (reason.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), reason, this);
+            return true;
+        }
+        return QWidget::event(event);
+    }
 
 private:
     ctlThumbNailList* m_list;
 };
 
 ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent)
-    : QWidget(parent), m_loader(loader), m_reporter(reporter), m_pool(std::make_unique<QThreadPool>()) {
-    m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    : QWidget(parent), m_reporter(reporter), m_folder(new thumbnails::FolderLoader(loader, this)) {
+    connect(m_folder, &thumbnails::FolderLoader::fileReady, this, &ctlThumbNailList::showLoaded);
+    connect(m_folder, &thumbnails::FolderLoader::redrawn, this, &ctlThumbNailList::redrawn);
 
     auto templateCell = std::make_unique<ThumbNailCell>(reporter, static_cast<CellHost*>(this));
     PropertyBag templateState;
@@ -206,11 +165,9 @@ ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporte
 }
 
 ctlThumbNailList::~ctlThumbNailList() {
-    // A load waiting in its local loop sees the cancellation when that loop returns; the pool's
-    // jobs must be finished before anything they post to can go away.
+    // A load waiting in its local loop sees the cancellation when that loop returns. Workers are
+    // not waited for: what they find later goes nowhere.
     cancelLoad();
-    m_pool->clear();
-    m_pool->waitForDone();
     if (m_editor)
         disconnect(m_editor, nullptr, this, nullptr);
     m_viewport->detach();
@@ -222,26 +179,27 @@ void ctlThumbNailList::cancelLoad() {
     m_load->cancelled = true;
     m_load->wake();
     m_load.reset();
+    m_folder->cancel();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Loading
 
 bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QString& FileFilter) {
-    cancelLoad();
+    Clear(); // stops a running load too
     auto run = std::make_shared<LoadRun>();
     m_load = run;
     const QPointer<ctlThumbNailList> self(this);
-    const auto superseded = [&] { return self.isNull() || run->cancelled.load(); };
+    const auto superseded = [&] { return self.isNull() || run->cancelled; };
     const auto finished = [&] {
         if (m_load == run)
             m_load.reset();
+        m_folder->cancel();
     };
 
-    Clear();
     QStringList names;
     try {
-        names = listPictureFiles(SearchPath, FileFilter);
+        names = thumbnails::listPictureFiles(SearchPath, FileFilter);
     } catch (...) {
         finished();
         throw;
@@ -255,62 +213,36 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     if (superseded())
         return false;
 
-    run->results.resize(static_cast<std::size_t>(total));
-    const QSize size = renderSize();
-    const QColor background = ThumbNailCell::pictureBackground();
-    const int window = 2 * m_pool->maxThreadCount();
-    PictureLoader* loader = &m_loader;
-    int submitted = 0;
-    const auto submitUpTo = [&](int limit) {
-        for (; submitted < std::min(total, limit); ++submitted) {
-            const int index = submitted;
-            const QString path = joinPath(SearchPath, names.at(index));
-            m_pool->start([run, loader, path, index, size, background, receiver = this] {
-                LoadRun::Result result;
-                if (!run->cancelled.load()) {
-                    try {
-                        result.picture = loader->LoadPicture(path);
-                        RecordingErrorReporter reporter;
-                        result.image = renderFittedPicture(result.picture, size, background, reporter);
-                        if (reporter.failed)
-                            result.error = AppError(errors::kInvalidPicture,
-                                                    QStringLiteral("Invalid picture: %1").arg(path), kSource);
-                    } catch (const AppError& e) {
-                        result.error = e;
-                    } catch (const std::exception& e) {
-                        result.error =
-                            AppError(errors::kInvalidPicture,
-                                     QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(e.what())), kSource);
-                    } catch (...) {
-                        result.error =
-                            AppError(errors::kInvalidPicture, QStringLiteral("Invalid picture: %1").arg(path), kSource);
-                    }
-                }
-                run->store(index, std::move(result));
-                QMetaObject::invokeMethod(
-                    receiver, [run] { run->wake(); }, Qt::QueuedConnection);
-            });
-        }
-    };
+    // The whole grid at once: every cell in its place with its name; the pictures fill in as they
+    // arrive, those in view first.
+    QStringList paths;
+    paths.reserve(total);
+    for (const QString& name : std::as_const(names)) {
+        paths.append(thumbnails::joinPath(SearchPath, name));
+        AddItem(nullptr, paths.last(), 0, true);
+    }
+    ArrangeItems(false);
+    m_folder->start(paths, renderSize(), ThumbNailCell::pictureBackground(), minThumbnailSize());
+    updateVisibleRange();
 
-    int failures = 0;
-    std::optional<AppError> firstError;
+    std::vector<AppError> failures;
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (int i = 0; i < total; ++i) {
-        // The first picture decodes alone, so it reaches the screen as soon as it can even when
-        // the cores are busy; then the pool keeps `window` pictures in flight.
-        submitUpTo(i == 0 ? 1 : i + window);
         bool yielded = false;
-        if (run->isReady(i) && sinceYield.elapsed() > kYieldIntervalMs) {
+        if (m_folder->isReady(i) && sinceYield.elapsed() > kYieldIntervalMs) {
             QCoreApplication::processEvents();
             yielded = true;
             if (superseded())
                 return false;
         }
-        while (!run->isReady(i)) {
+        while (!m_folder->isReady(i)) {
             QEventLoop loop;
             run->loop = &loop;
+            connect(m_folder, &thumbnails::FolderLoader::fileReady, &loop, [&loop, i](int index) {
+                if (index == i)
+                    loop.quit();
+            });
             loop.exec();
             run->loop = nullptr;
             yielded = true;
@@ -319,17 +251,20 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
         }
         if (yielded)
             sinceYield.restart();
-        LoadRun::Result result = run->take(i);
-        const QString path = joinPath(SearchPath, names.at(i));
-        if (result.error) {
-            ++failures;
-            if (!firstError)
-                firstError = result.error;
+        thumbnails::LoadedFile result = m_folder->take(i);
+        if (result.error)
+            failures.push_back(*result.error);
+        if (i + 1 < static_cast<int>(m_cells.size()) && m_cells[static_cast<std::size_t>(i + 1)]) {
+            ThumbNailCell& cell = *m_cells[static_cast<std::size_t>(i + 1)];
+            if (result.picture && !cell.Picture()) {
+                cell.setRenderedPicture(std::move(result.picture), std::move(result.image));
+                cell.SetFileName(paths.at(i));
+                if (!keepsImage(i + 1))
+                    cell.dropPictureImage();
+            } else if (!result.picture && result.error) {
+                cell.setLoadFailure(result.error->description());
+            }
         }
-        ThumbNailCell* cell = AddItem(nullptr, QString(), 0, true);
-        if (result.picture)
-            cell->setRenderedPicture(std::move(result.picture), std::move(result.image));
-        cell->SetFileName(path);
         Q_EMIT LoadFromPath(SearchPath, names.at(i), i, i + 1, total);
         if (superseded())
             return false;
@@ -337,15 +272,84 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
     Q_EMIT AfterLoadFromPath(SearchPath, total);
     if (superseded())
         return false;
-    ArrangeItems(false);
+    // The cells stand where the arrangement puts them; only a grid that changed shape meanwhile is
+    // arranged again, so a view scrolled during the load stays where it is.
+    if (m_columns == GetColumnCount() && m_rows == GetRowCount())
+        UpdateScrollBars();
+    else
+        ArrangeItems(false);
     finished();
-    if (firstError) {
-        const QString counted = failures == 1
-                                    ? QStringLiteral(" (1 of %1 files could not be read)").arg(total)
-                                    : QStringLiteral(" (%1 of %2 files could not be read)").arg(failures).arg(total);
-        throw AppError(firstError->number(), firstError->description() + counted, firstError->source());
-    }
+    if (!failures.empty())
+        throw thumbnails::loadFailureError(failures, total);
     return true;
+}
+
+void ctlThumbNailList::showLoaded(int fileIndex) {
+    const auto index = static_cast<std::size_t>(fileIndex + 1);
+    if (!m_load || index >= m_cells.size() || !m_cells[index] || m_cells[index]->Picture())
+        return;
+    thumbnails::LoadedFile loaded = m_folder->peek(fileIndex);
+    if (!loaded.picture)
+        return;
+    ThumbNailCell& cell = *m_cells[index];
+    const QString path = cell.FilePath();
+    cell.setRenderedPicture(std::move(loaded.picture), std::move(loaded.image));
+    cell.SetFileName(path);
+    if (!keepsImage(fileIndex + 1))
+        cell.dropPictureImage();
+}
+
+bool ctlThumbNailList::keepsImage(int index) const {
+    return index >= m_keepFirst && index <= m_keepLast;
+}
+
+void ctlThumbNailList::keepImagesNear(int first, int last) {
+    // Two screenfuls either side stay drawn, so scrolling back a little needs no redraw; memory
+    // then follows the size of the view, not of the folder.
+    const int span = last - first + 1;
+    m_keepFirst = std::max(1, first - 2 * span);
+    m_keepLast = last + 2 * span;
+    const int n = ItemCount();
+    for (int i = 1; i <= n; ++i) {
+        ThumbNailCell* cell = m_cells[static_cast<std::size_t>(i)].get();
+        if (!cell || !cell->Picture() || cell->FilePath().isEmpty())
+            continue;
+        if (!keepsImage(i)) {
+            if (!cell->pictureImage().isNull())
+                cell->dropPictureImage();
+        } else if (i >= first && i <= last && cell->pictureImage().isNull() && m_redrawing.insert(i).second) {
+            m_folder->redraw(i, cell->FilePath());
+        }
+    }
+}
+
+void ctlThumbNailList::redrawn(int index, const QImage& image) {
+    m_redrawing.erase(index);
+    if (index < 1 || index > ItemCount() || !m_cells[static_cast<std::size_t>(index)] || !keepsImage(index))
+        return;
+    m_cells[static_cast<std::size_t>(index)]->restorePictureImage(image);
+}
+
+QSize ctlThumbNailList::minThumbnailSize() const {
+    const QSize size = renderSize();
+    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
+    return {static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))};
+}
+
+void ctlThumbNailList::updateVisibleRange() {
+    if (m_columns <= 0 || ItemCount() == 0)
+        return;
+    const int pitch = m_cells[0]->Height() + m_cellPadding;
+    if (pitch <= 0)
+        return;
+    const int top = std::max(0, -m_surface.top());
+    const int firstRow = std::max(0, top - m_cellPadding) / pitch;
+    const int lastRow = std::max(firstRow, (top + viewportInnerSize().height()) / pitch);
+    const int first = firstRow * m_columns;
+    const int last = (lastRow + 1) * m_columns - 1;
+    if (m_folder->running())
+        m_folder->setVisibleRange(first, last);
+    keepImagesNear(first + 1, last + 1);
 }
 
 QSize ctlThumbNailList::renderSize() const {
@@ -394,6 +398,11 @@ void ctlThumbNailList::RemoveItem(int Index) {
 }
 
 void ctlThumbNailList::Clear() {
+    cancelLoad();
+    m_folder->forgetRedraws();
+    m_redrawing.clear();
+    m_keepFirst = 1;
+    m_keepLast = std::numeric_limits<int>::max();
     if (m_editor)
         finishRename();
     if (m_cells.size() <= 1)
@@ -514,6 +523,7 @@ void ctlThumbNailList::ArrangeItems(bool LastOnly) {
     m_columns = cols;
     m_rows = rows;
     m_viewport->update();
+    updateVisibleRange();
 }
 
 void ctlThumbNailList::UpdateScrollBars() {
@@ -547,6 +557,7 @@ void ctlThumbNailList::placeParts() {
         UpdateScrollBars();
     else
         ArrangeItems(false);
+    updateVisibleRange();
 }
 
 void ctlThumbNailList::resizeEvent(QResizeEvent*) {
@@ -558,6 +569,7 @@ void ctlThumbNailList::scrollTo(int left, int top) {
         finishRename();
     m_surface.moveTo(left, top);
     m_viewport->update();
+    updateVisibleRange();
 }
 
 QRect ctlThumbNailList::itemRect(int Index) const {

@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class ErrorReporter;
@@ -14,12 +16,16 @@ class PropertyBag;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
-class QThreadPool;
+
+namespace thumbnails {
+class FolderLoader;
+}
 
 /// The scrolling grid of thumbnails of one folder. It owns its cells (index 0 is the hidden
 /// template every new cell copies) and draws and hit-tests them itself on one viewport widget.
-/// Pictures are decoded and drawn at thumbnail size on a thread pool; every cell and every event
-/// stays on the GUI thread.
+/// A load places every cell at once and its FolderLoader decodes and draws the thumbnails on a
+/// thread pool, those in view first; every cell and every event stays on the GUI thread, and the
+/// events come in file order.
 class ctlThumbNailList : public QWidget, private CellHost {
     Q_OBJECT
 public:
@@ -175,7 +181,13 @@ private:
     void ensureVisible(int index);
     QSize viewportInnerSize() const;
     QSize renderSize() const;
+    QSize minThumbnailSize() const;
     void cancelLoad();
+    void showLoaded(int fileIndex);
+    void updateVisibleRange();
+    void keepImagesNear(int first, int last);
+    bool keepsImage(int index) const;
+    void redrawn(int index, const QImage& image);
 
     // Viewport events.
     void paintViewport(QPainter& painter, const QRect& exposed);
@@ -189,7 +201,6 @@ private:
     void startRename(int index);
     void finishRename();
 
-    PictureLoader& m_loader;
     ErrorReporter& m_reporter;
     std::vector<std::unique_ptr<ThumbNailCell>> m_cells; // [0] is the template
     int m_gaps = 0;                                      // removed cells below ItemCount()
@@ -218,6 +229,11 @@ private:
     QScrollBar* m_hsr = nullptr;
     QMenu* m_menu = nullptr;
     QLineEdit* m_editor = nullptr;
-    std::unique_ptr<QThreadPool> m_pool;
+    thumbnails::FolderLoader* m_folder = nullptr; // child; listing, scheduling and decoding of a load
+    // Cells (indexes) whose drawings are kept; the others let go of theirs and draw them again
+    // from the disk cache when they come back into view.
+    int m_keepFirst = 1;
+    int m_keepLast = std::numeric_limits<int>::max();
+    std::unordered_set<int> m_redrawing;
     std::shared_ptr<LoadRun> m_load;
 };

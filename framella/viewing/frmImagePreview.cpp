@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QShortcut>
 
 namespace {
 
@@ -31,6 +32,9 @@ frmImagePreview::frmImagePreview(QWidget* parent) : QWidget(parent, Qt::Window),
     resize(kWidth, kHeight);
     m_preview->setGeometry(rect());
     setFocusProxy(m_preview);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void frmImagePreview::ShowPreview(PicturePtr Picture) {

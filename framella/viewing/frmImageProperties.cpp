@@ -93,6 +93,7 @@ frmImageProperties::frmImageProperties(QWidget* parent)
     m_frame = new ctlWindowFrame(this);
     m_frame->setObjectName(QStringLiteral("wfm"));
     m_frame->ReadProperties(frameConfiguration());
+    m_frame->setCancelAction([this] { close(); }); // Escape closes, as the close box does
 
     m_preview->setObjectName(QStringLiteral("ctlImagePreview"));
     m_preview->ReadProperties(previewConfiguration());

@@ -2,6 +2,7 @@
 #include "framella/widgets/ctlStyledButton.h"
 
 #include "common/AppError.h"
+#include "common/InputCodes.h"
 #include "common/PropertyBag.h"
 #include "common/PropertyTable.h"
 #include "common/Rounding.h"
@@ -36,28 +37,6 @@ constexpr int kResourceNotFound = 326;
 constexpr int kPollMilliseconds = 3;
 /// The fingertip of the hand cursor image.
 constexpr QPoint kHandHotSpot(5, 0);
-
-short mouseButtonCode(Qt::MouseButtons buttons) {
-    short code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-short shiftCode(Qt::KeyboardModifiers modifiers) {
-    short code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
 
 /// The classic virtual-key code of a key, as the key events report it; 0 for keys without one.
 short keyCode(const QKeyEvent& event) {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/picture/DecodeLimits.h"
+#include "platform/picture/InFlightCalls.h"
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/PixelCache.h"
+#include "platform/picture/ThumbnailCache.h"
 
 #include <memory>
 
@@ -11,12 +13,22 @@
 /// BMP, ICO, PCX and EMF, recognised by content whatever the file's extension. Raster pictures decode
 /// at the size they are drawn through one PixelCache with a memory budget, shared by every picture
 /// this loader makes. Thread-safe; the thumbnail list calls it from worker threads.
+/// `thumbnails` null: no disk cache.
 class FilePictureLoader final : public PictureLoader {
 public:
-    explicit FilePictureLoader(std::shared_ptr<picture::PixelCache> cache = std::make_shared<picture::PixelCache>(),
-                               picture::DecodeLimits limits = {});
+    explicit FilePictureLoader(
+        std::shared_ptr<picture::PixelCache> cache = std::make_shared<picture::PixelCache>(),
+        picture::DecodeLimits limits = {},
+        std::shared_ptr<const picture::ThumbnailCache> thumbnails = std::make_shared<picture::ThumbnailCache>());
+    /// Waits for the worker threads still loading through it.
+    ~FilePictureLoader() override;
 
     PicturePtr LoadPicture(const QString& path) const override;
+    /// Raster pictures come with a thumbnail image: from the desktop's thumbnail cache when it
+    /// holds a current one, else a JPEG's embedded camera thumbnail when it is large enough and has
+    /// the picture's shape, else a reduced decode; the last two are stored in the cache. The
+    /// picture keeps no pixels of its own. Metafiles and PCX load as LoadPicture does.
+    PictureThumbnail LoadThumbnail(const QString& path, QSize minSize) const override;
 
     const std::shared_ptr<picture::PixelCache>& cache() const { return m_cache; }
 
@@ -27,4 +39,6 @@ public:
 private:
     std::shared_ptr<picture::PixelCache> m_cache;
     picture::DecodeLimits m_limits;
+    std::shared_ptr<const picture::ThumbnailCache> m_thumbnails; // none: no disk cache
+    mutable picture::InFlightCalls m_calls;
 };

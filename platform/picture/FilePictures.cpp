@@ -4,15 +4,19 @@
 #include "common/AppError.h"
 #include "common/Rounding.h"
 #include "common/Units.h"
+#include "platform/picture/BmpDecoder.h"
+#include "platform/picture/EmfRenderer.h"
+#include "platform/picture/JpegSalvage.h"
 #include "platform/picture/Metafile.h"
 #include "platform/picture/PcxDecoder.h"
 #include "platform/picture/PictureFiles.h"
 #include "platform/picture/SmoothDraw.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <new>
@@ -46,13 +50,34 @@ QImage drawable(QImage image) {
     return image;
 }
 
+// A JPEG whose picture data is damaged is shown as far as it decodes, the rest grey, as viewers do;
+// the strict reader gives nothing for it, so it reads the intact part closed with an end marker.
+QImage readDamagedJpeg(const QString& path, QSize scaledSize, const DecodeLimits& limits) {
+    const QByteArray bytes = readPictureFile(path, limits.maxBytes);
+    for (QByteArray& salvaged : salvagedJpegs(bytes)) {
+        QBuffer buffer(&salvaged);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setDecideFormatFromContent(false);
+        reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limits.maxBytes >> 20, 1 << 30)));
+        reader.setAutoTransform(true);
+        if (scaledSize.isValid())
+            reader.setScaledSize(scaledSize);
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
 QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
     QImage image;
-    if (source.format == RasterFormat::Pcx) {
+    if (source.format == RasterFormat::Pcx || source.format == RasterFormat::Bmp) {
         const QByteArray bytes = readPictureFile(source.path, limits.maxBytes);
-        DecodedImage decoded = decodePcx(asBytes(bytes), limits);
+        DecodedImage decoded =
+            source.format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
         if (!decoded.ok())
-            throwInvalidPicture(source.path);
+            throwInvalidPicture(source.path, decoded.error);
         image = std::move(decoded.image);
     } else {
         QFile file(source.path);
@@ -61,8 +86,10 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
         reader.setDecideFormatFromContent(false);
         reader.setAllocationLimit(static_cast<int>(std::min<std::int64_t>(limits.maxBytes >> 20, 1 << 30)));
         const QSize stored = reader.size();
-        if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, limits))
-            throwInvalidPicture(source.path);
+        if (!stored.isValid())
+            throwInvalidPicture(source.path, QStringLiteral("damaged header"));
+        if (!fitsLimits(stored.width(), stored.height(), 4, limits))
+            throwInvalidPicture(source.path, QStringLiteral("too large for memory"));
         if (source.format == RasterFormat::Jpeg) {
             reader.setAutoTransform(true);
             if (wanted.width() < stored.width() || wanted.height() < stored.height()) {
@@ -74,8 +101,10 @@ QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLim
             reader.setAutoTransform(false);
         }
         image = reader.read();
+        if (image.isNull() && source.format == RasterFormat::Jpeg)
+            image = readDamagedJpeg(source.path, reader.scaledSize(), limits);
         if (image.isNull())
-            throwInvalidPicture(source.path);
+            throwInvalidPicture(source.path, QStringLiteral("damaged picture data"));
     }
     image = drawable(std::move(image));
     if (image.isNull())
@@ -105,7 +134,8 @@ RasterFilePicture::RasterFilePicture(RasterSource source, PictureKind kind, std:
       m_owner(PixelCache::newOwner()),
       m_widthHimetric(units::himetricFromPixels(m_source.uprightSize.width())),
       m_heightHimetric(units::himetricFromPixels(m_source.uprightSize.height())) {
-    m_cache->insert(m_owner, firstRendition);
+    if (!firstRendition.isNull())
+        m_cache->insert(m_owner, firstRendition);
 }
 
 RasterFilePicture::~RasterFilePicture() {
@@ -145,17 +175,12 @@ QImage RasterFilePicture::fullImage() const {
     return renditionAtLeast(m_source.uprightSize);
 }
 
-MetafilePicture::MetafilePicture(QByteArray emf, QByteArray svg, QRectF frameInSvg, QSize himetric, DecodeLimits limits)
-    : m_emf(std::move(emf)), m_svg(std::move(svg)), m_frame(frameInSvg), m_himetric(himetric), m_limits(limits) {}
+MetafilePicture::MetafilePicture(QByteArray emf, QSize himetric, DecodeLimits limits)
+    : m_emf(std::move(emf)), m_himetric(himetric), m_limits(limits) {}
 
 void MetafilePicture::draw(QPainter& painter, const QRectF& target, const QRectF& source) const {
     if (target.isEmpty() || source.width() <= 0 || source.height() <= 0 || m_himetric.isEmpty())
         return;
-    QSvgRenderer renderer(m_svg);
-    if (!renderer.isValid())
-        return;
-    renderer.setViewBox(m_frame);
-    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     const double sx = target.width() / source.width();
     const double sy = target.height() / source.height();
     const QRectF whole(target.x() - source.x() * sx, target.y() - source.y() * sy,
@@ -163,10 +188,23 @@ void MetafilePicture::draw(QPainter& painter, const QRectF& target, const QRectF
                        units::pixelsFromHimetric(m_himetric.height()) * sy);
     painter.save();
     painter.setClipRect(target, Qt::IntersectClip);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    renderer.render(&painter, whole);
+    playEmf(asBytes(m_emf), painter, whole, m_limits);
     painter.restore();
+}
+
+QByteArray MetafilePicture::svgData() const {
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    const QSizeF size(units::pixelsFromHimetric(m_himetric.width()), units::pixelsFromHimetric(m_himetric.height()));
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size.toSize().expandedTo(QSize(1, 1)));
+    generator.setViewBox(QRectF(QPointF(0, 0), size));
+    QPainter painter(&generator);
+    draw(painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    painter.end();
+    return svg;
 }
 
 QImage MetafilePicture::fullImage() const {

@@ -59,11 +59,11 @@ private:
     int m_heightHimetric;
 };
 
-/// An enhanced metafile, kept as its own bytes and as the SVG document it converts to, so it is
-/// drawn sharp at any size. Immutable and thread-safe (each drawing parses its own renderer).
+/// An enhanced metafile, kept as its own bytes and drawn by playing its records onto the painter, so
+/// it is sharp at any size and prints as vectors. Immutable and thread-safe.
 class MetafilePicture final : public Picture {
 public:
-    MetafilePicture(QByteArray emf, QByteArray svg, QRectF frameInSvg, QSize himetric, DecodeLimits limits);
+    MetafilePicture(QByteArray emf, QSize himetric, DecodeLimits limits);
 
     PictureKind kind() const override { return PictureKind::Metafile; }
     int widthHimetric() const override { return m_himetric.width(); }
@@ -73,12 +73,11 @@ public:
     QImage fullImage() const override;
 
     const QByteArray& emfData() const { return m_emf; }
-    const QByteArray& svgData() const { return m_svg; }
+    /// The same drawing as an SVG document, made when asked for.
+    QByteArray svgData() const;
 
 private:
     QByteArray m_emf;
-    QByteArray m_svg;
-    QRectF m_frame;
     QSize m_himetric;
     DecodeLimits m_limits;
 };

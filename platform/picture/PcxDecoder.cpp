@@ -53,7 +53,7 @@ std::optional<Header> readHeader(std::span<const std::byte> d, const DecodeLimit
         return std::optional<Header>{};
     };
     if (!looksLikePcx(d))
-        return fail("not a PCX file");
+        return fail("not a picture format we read");
     Header h;
     h.version = u8(d, 1);
     h.encoding = u8(d, 2);
@@ -66,19 +66,19 @@ std::optional<Header> readHeader(std::span<const std::byte> d, const DecodeLimit
     h.bytesPerLine = u16(d, 66);
     h.paletteInfo = u16(d, 68);
     if (xmax < xmin || ymax < ymin)
-        return fail("the PCX header gives an empty picture");
+        return fail("damaged header");
     h.width = xmax - xmin + 1;
     h.height = ymax - ymin + 1;
     if (!knownLayout(h.bitsPerPixel, h.planes))
         return fail("unsupported PCX pixel layout");
     // Each plane's line must hold the picture's width; lines may be padded beyond it.
     if (static_cast<std::int64_t>(h.bytesPerLine) * 8 < static_cast<std::int64_t>(h.width) * h.bitsPerPixel)
-        return fail("the PCX line length is shorter than the picture's width");
+        return fail("damaged header");
     if (!fitsLimits(h.width, h.height, 4, limits))
-        return fail("the PCX picture is larger than allowed");
+        return fail("too large for memory");
     const std::int64_t lineBytes = static_cast<std::int64_t>(h.bytesPerLine) * h.planes;
     if (lineBytes > limits.maxBytes / h.height)
-        return fail("the PCX picture is larger than allowed");
+        return fail("too large for memory");
     return h;
 }
 
@@ -91,7 +91,7 @@ bool unpack(std::span<const std::byte> d, const Header& h, std::vector<std::uint
     // before its buffer is allocated.
     const std::size_t available = d.size() - kHeaderSize;
     if ((h.encoding == 0 && available < total) || (h.encoding != 0 && available / 2 + 1 < total / 63)) {
-        why = QStringLiteral("the PCX file is truncated");
+        why = QStringLiteral("PCX data cut short");
         return false;
     }
     out.resize(total);
@@ -99,7 +99,7 @@ bool unpack(std::span<const std::byte> d, const Header& h, std::vector<std::uint
     std::size_t filled = 0;
     if (h.encoding == 0) {
         if (d.size() - pos < total) {
-            why = QStringLiteral("the PCX file is truncated");
+            why = QStringLiteral("PCX data cut short");
             return false;
         }
         for (std::size_t i = 0; i < total; ++i)
@@ -108,7 +108,7 @@ bool unpack(std::span<const std::byte> d, const Header& h, std::vector<std::uint
     }
     while (filled < total) {
         if (pos >= d.size()) {
-            why = QStringLiteral("the PCX file is truncated");
+            why = QStringLiteral("PCX data cut short");
             return false;
         }
         const int c = u8(d, pos++);
@@ -117,7 +117,7 @@ bool unpack(std::span<const std::byte> d, const Header& h, std::vector<std::uint
         if ((c & 0xC0) == 0xC0) {
             count = static_cast<std::size_t>(c & 0x3F);
             if (pos >= d.size()) {
-                why = QStringLiteral("the PCX file is truncated");
+                why = QStringLiteral("PCX data cut short");
                 return false;
             }
             value = u8(d, pos++);
@@ -158,7 +158,7 @@ DecodedImage decodeChecked(std::span<const std::byte> d, const DecodeLimits& lim
     const bool alpha = h.bitsPerPixel == 8 && h.planes == 4;
     QImage image(h.width, h.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
-        result.error = QStringLiteral("not enough memory for the PCX picture");
+        result.error = QStringLiteral("too large for memory");
         return result;
     }
 

@@ -13,8 +13,10 @@ void throwFileNotFound(const QString& path) {
                    QStringLiteral("PictureLoader"));
 }
 
-void throwInvalidPicture(const QString& path) {
-    throw AppError(errors::kInvalidPicture, QStringLiteral("Invalid picture: %1").arg(path),
+void throwInvalidPicture(const QString& path, const QString& reason) {
+    throw AppError(errors::kInvalidPicture,
+                   reason.isEmpty() ? QStringLiteral("Invalid picture: %1").arg(path)
+                                    : QStringLiteral("Invalid picture: %1 (%2)").arg(path, reason),
                    QStringLiteral("PictureLoader"));
 }
 
@@ -24,22 +26,28 @@ void openPictureFile(QFile& file) {
         throwFileNotFound(file.fileName());
     // A pipe or a device named like a picture would block the reading thread or never end.
     if (!info.isFile())
-        throwInvalidPicture(file.fileName());
+        throwInvalidPicture(file.fileName(), QStringLiteral("not a regular file"));
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(file.fileName()))
             throwFileNotFound(file.fileName());
-        throwInvalidPicture(file.fileName());
+        throwInvalidPicture(file.fileName(), file.error() == QFileDevice::PermissionsError
+                                                 ? QStringLiteral("cannot be read: permission denied")
+                                                 : QStringLiteral("cannot be read: I/O error"));
     }
+    if (file.size() == 0)
+        throwInvalidPicture(file.fileName(), QStringLiteral("empty file"));
 }
 
 QByteArray readPictureFile(const QString& path, std::int64_t maxBytes) {
     QFile file(path);
     openPictureFile(file);
     if (file.size() > maxBytes)
-        throwInvalidPicture(path);
+        throwInvalidPicture(path, QStringLiteral("too large for memory"));
     QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError || bytes.size() > maxBytes)
-        throwInvalidPicture(path);
+    if (file.error() != QFile::NoError)
+        throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
+    if (bytes.size() > maxBytes)
+        throwInvalidPicture(path, QStringLiteral("too large for memory"));
     return bytes;
 }
 

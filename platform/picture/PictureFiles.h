@@ -14,10 +14,12 @@ namespace picture {
 
 /// AppError 53 "File not found: <path>".
 [[noreturn]] void throwFileNotFound(const QString& path);
-/// AppError 481 "Invalid picture: <path>".
-[[noreturn]] void throwInvalidPicture(const QString& path);
+/// AppError 481 "Invalid picture: <path> (<reason>)", the reason a short phrase for the user
+/// ("empty file", "damaged header", "BMP with 3-bit pixels", ...); without one "Invalid picture: <path>".
+[[noreturn]] void throwInvalidPicture(const QString& path, const QString& reason = {});
 
-/// Opens `file` for reading: error 53 when it does not exist (or is a folder), 481 when it cannot be read.
+/// Opens `file` for reading: error 53 when it does not exist (or is a folder), 481 when it cannot be
+/// read (the reason names a permission or an I/O error) or is empty.
 void openPictureFile(QFile& file);
 /// The whole file, at most `maxBytes` long (a longer one is an invalid picture).
 QByteArray readPictureFile(const QString& path, std::int64_t maxBytes);

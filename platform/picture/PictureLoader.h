@@ -3,7 +3,16 @@
 
 #include "common/Picture.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
+
+/// A picture and, when one was at hand without decoding the picture, a small image of it for a
+/// thumbnail (same aspect ratio, upright).
+struct PictureThumbnail {
+    PicturePtr picture;
+    QImage image; ///< null: draw the picture itself
+};
 
 /// Loads picture files into Picture handles. Thread-safe: the thumbnail list calls it from worker
 /// threads. Formats are recognised by content, not by extension.
@@ -12,6 +21,15 @@ public:
     virtual ~PictureLoader() = default;
 
     /// Loads the picture at `path`. Throws AppError 53 ("File not found") for a missing file and
-    /// 481 ("Invalid picture") for one that cannot be decoded; both descriptions name the file.
+    /// 481 ("Invalid picture") for one that cannot be decoded; both descriptions name the file, and
+    /// 481's gives a short reason in brackets after it.
     virtual PicturePtr LoadPicture(const QString& path) const = 0;
+
+    /// Loads the picture at `path` for a thumbnail that needs at least `minSize` pixels (device
+    /// pixels, fitted into that box). A loader that has a small image ready (a camera's embedded
+    /// thumbnail, a cached one) returns it with the picture; throws as LoadPicture does.
+    virtual PictureThumbnail LoadThumbnail(const QString& path, QSize minSize) const {
+        Q_UNUSED(minSize);
+        return {LoadPicture(path), {}};
+    }
 };

@@ -39,45 +39,44 @@ JpegStructure walkJpegStructure(std::span<const std::byte> data) {
         return out;
     }
     bool sawFrame = false;
+    bool sawScan = false;
+    // Once picture data has begun, what goes wrong only damages the picture: it is shown as far as it
+    // decodes and the EXIF items before it are intact.
+    const auto fail = [&out, &sawScan](JpegProblem problem) {
+        if (sawScan)
+            out.pictureDamaged = true;
+        else
+            out.problem = problem;
+        return out;
+    };
     std::size_t pos = 2;
     while (true) {
-        if (pos >= n) {
-            out.problem = JpegProblem::Truncated;
-            return out;
-        }
-        if (byteAt(data, pos) != 0xFF) {
-            out.problem = JpegProblem::BadMarker;
-            return out;
-        }
+        if (pos >= n)
+            return fail(JpegProblem::Truncated);
+        if (byteAt(data, pos) != 0xFF)
+            return fail(JpegProblem::BadMarker);
         // Any number of fill bytes may stand before the marker code.
         while (pos < n && byteAt(data, pos) == 0xFF)
             ++pos;
-        if (pos >= n) {
-            out.problem = JpegProblem::Truncated;
-            return out;
-        }
+        if (pos >= n)
+            return fail(JpegProblem::Truncated);
         const unsigned marker = byteAt(data, pos++);
-        if (marker == kEoi)
-            return out;
-        if (marker == 0x00 || marker == kSoi) {
-            out.problem = JpegProblem::BadMarker;
+        if (marker == kEoi) {
+            if (!sawScan)
+                out.problem = JpegProblem::NoPictureData;
             return out;
         }
+        if (marker == 0x00 || marker == kSoi)
+            return fail(JpegProblem::BadMarker);
         if (isStandalone(marker))
             continue;
-        if (n - pos < 2) {
-            out.problem = JpegProblem::Truncated;
-            return out;
-        }
+        if (n - pos < 2)
+            return fail(JpegProblem::Truncated);
         const std::size_t length = (byteAt(data, pos) << 8) | byteAt(data, pos + 1);
-        if (length < 2) {
-            out.problem = JpegProblem::BadMarker;
-            return out;
-        }
-        if (length > n - pos) {
-            out.problem = JpegProblem::Truncated;
-            return out;
-        }
+        if (length < 2)
+            return fail(JpegProblem::BadMarker);
+        if (length > n - pos)
+            return fail(JpegProblem::Truncated);
         const std::size_t payload = pos + 2;
         const std::size_t payloadLength = length - 2;
         if (marker == kApp1 && !out.hasExif && payloadLength >= 6 && byteAt(data, payload) == 'E' &&
@@ -92,10 +91,11 @@ JpegStructure walkJpegStructure(std::span<const std::byte> data) {
         pos += length;
         if (marker != kSos)
             continue;
-        if (!sawFrame) {
-            out.problem = JpegProblem::NoFrame;
-            return out;
-        }
+        if (!sawFrame)
+            return fail(JpegProblem::NoFrame);
+        if (pos >= n)
+            return fail(JpegProblem::Truncated); // a scan header with no data after it
+        sawScan = true;
         // Entropy-coded data: runs to the next marker that is neither a stuffed zero nor a restart.
         while (true) {
             while (pos < n && byteAt(data, pos) != 0xFF)
@@ -103,10 +103,8 @@ JpegStructure walkJpegStructure(std::span<const std::byte> data) {
             std::size_t next = pos;
             while (next < n && byteAt(data, next) == 0xFF)
                 ++next;
-            if (next >= n) {
-                out.problem = JpegProblem::Truncated;
-                return out;
-            }
+            if (next >= n)
+                return fail(JpegProblem::Truncated);
             const unsigned code = byteAt(data, next);
             if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) {
                 pos = next + 1;
@@ -148,6 +146,8 @@ QString describeJpegProblem(JpegProblem problem) {
     case JpegProblem::NoFrame:
         return QCoreApplication::translate("metadata",
                                            "the JPEG data is corrupt: picture data without a frame header.");
+    case JpegProblem::NoPictureData:
+        return QCoreApplication::translate("metadata", "the file holds no picture data.");
     case JpegProblem::BadMarker:
         return QCoreApplication::translate("metadata", "the JPEG data is corrupt: an invalid marker was found.");
     }

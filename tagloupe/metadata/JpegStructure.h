@@ -11,16 +11,20 @@ namespace metadata {
 /// What the marker walk found wrong with a file, if anything.
 enum class JpegProblem {
     None,
-    Empty,     ///< zero bytes
-    NotJpeg,   ///< no start-of-image marker
-    Truncated, ///< a segment or the compressed data runs past the end of the file
-    NoFrame,   ///< compressed data before any frame header
-    BadMarker, ///< something other than a marker where a marker must stand
+    Empty,         ///< zero bytes
+    NotJpeg,       ///< no start-of-image marker
+    Truncated,     ///< a segment or the compressed data runs past the end of the file
+    NoFrame,       ///< compressed data before any frame header
+    BadMarker,     ///< something other than a marker where a marker must stand
+    NoPictureData, ///< an end-of-image marker before any compressed picture data
 };
 
-/// Result of walking a JPEG's markers: the first problem and where the EXIF block lies.
+/// Result of walking a JPEG's markers: the first problem and where the EXIF block lies. A problem
+/// after the picture data has begun is no error of the file: it only damages the picture.
 struct JpegStructure {
     JpegProblem problem = JpegProblem::None;
+    /// Picture data cut off or broken by a stray marker, or no end-of-image marker.
+    bool pictureDamaged = false;
     bool hasExif = false;
     std::size_t exifOffset = 0; ///< first byte of the TIFF data after "Exif\0\0"
     std::size_t exifLength = 0;

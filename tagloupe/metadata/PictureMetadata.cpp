@@ -2,6 +2,7 @@
 #include "tagloupe/metadata/PictureMetadata.h"
 
 #include "common/AppError.h"
+#include "platform/picture/JpegSalvage.h"
 #include "tagloupe/metadata/ExivReader.h"
 #include "tagloupe/metadata/JpegStructure.h"
 
@@ -152,9 +153,26 @@ void MetadataImage::LoadBytes(const QByteArray& bytes, bool decodePixels) {
     QImage picture;
     if (decodePixels) {
         picture = reader.read();
+        // Damaged picture data is shown as far as it decodes, the rest grey, like any viewer does.
+        if (picture.isNull()) {
+            for (QByteArray& salvaged : picture::salvagedJpegs(bytes)) {
+                QBuffer part(&salvaged);
+                part.open(QIODevice::ReadOnly);
+                QImageReader partReader(&part, "jpeg");
+                partReader.setAutoTransform(false);
+                partReader.setAllocationLimit(kAllocationLimitMb);
+                picture = partReader.read();
+                if (!picture.isNull() && picture.size() == size) {
+                    m_pictureDamaged = true;
+                    break;
+                }
+                picture = QImage();
+            }
+        }
         if (picture.isNull())
             raise(errors::kInvalidPicture, tr("the picture can't be decoded: %1").arg(reader.errorString()));
     }
+    m_pictureDamaged = m_pictureDamaged || structure.pictureDamaged;
     m_picture = std::move(picture);
     m_width = size.width();
     m_height = size.height();
@@ -169,6 +187,7 @@ const PropertyItem& MetadataImage::ExifItem(int index) const {
 
 void MetadataImage::Release() {
     m_picture = QImage();
+    m_pictureDamaged = false;
     m_width = 0;
     m_height = 0;
     m_items.clear();

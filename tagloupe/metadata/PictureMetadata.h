@@ -92,6 +92,9 @@ public:
     void LoadBytes(const QByteArray& bytes, bool decodePixels = true);
 
     int PixelWidth() const { return m_width; }
+    /// True when the picture data is damaged (cut off, a stray marker, no end marker): the picture
+    /// shows as far as it decodes, grey after that, and the EXIF items are listed as usual.
+    bool PictureDamaged() const { return m_pictureDamaged; }
     int PixelHeight() const { return m_height; }
     int ExifItemCount() const { return static_cast<int>(m_items.size()); }
     /// Item `index`, 1 ... ExifItemCount (error 9 outside).
@@ -105,6 +108,7 @@ public:
 
 private:
     QImage m_picture;
+    bool m_pictureDamaged = false;
     int m_width = 0;
     int m_height = 0;
     std::vector<PropertyItem> m_items;

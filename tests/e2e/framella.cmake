@@ -3,12 +3,15 @@
 add_test(NAME framella_e2e_browse
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_browse.sh $<TARGET_FILE:framella>
                  ${CMAKE_BINARY_DIR}/screenshots)
-set_tests_properties(framella_e2e_browse PROPERTIES TIMEOUT 180 LABELS e2e)
+# The program keeps thumbnails in the desktop cache: the test keeps its own.
+set_tests_properties(framella_e2e_browse PROPERTIES TIMEOUT 180 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
 
 add_test(NAME framella_e2e_accessibility
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_a11y.sh $<TARGET_FILE:framella> $<TARGET_FILE:tagloupe>
                  ${CMAKE_BINARY_DIR}/screenshots)
-set_tests_properties(framella_e2e_accessibility PROPERTIES TIMEOUT 300 LABELS e2e)
+set_tests_properties(framella_e2e_accessibility PROPERTIES TIMEOUT 300 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
 
 add_test(NAME framella_e2e_commands
          COMMAND ${CMAKE_SOURCE_DIR}/tests/printing/run_with_cups.sh

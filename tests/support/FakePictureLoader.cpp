@@ -22,6 +22,7 @@ void FakePictureLoader::setMissing(const QString& path) {
 }
 
 PicturePtr FakePictureLoader::LoadPicture(const QString& path) const {
+    const picture::InFlightCalls::Scope call(m_calls);
     ++m_loads;
     if (const int delay = m_delayMs.load(); delay > 0)
         QThread::msleep(static_cast<unsigned long>(delay));
@@ -31,7 +32,7 @@ PicturePtr FakePictureLoader::LoadPicture(const QString& path) const {
         if (m_missing.contains(path))
             throw AppError(errors::kFileNotFound, QStringLiteral("File not found: %1").arg(path));
         if (m_broken.contains(path))
-            throw AppError(errors::kInvalidPicture, QStringLiteral("Invalid picture: %1").arg(path));
+            throw AppError(errors::kInvalidPicture, QStringLiteral("Invalid picture: %1 (damaged header)").arg(path));
         size = m_sizes.value(path, m_size);
     }
     QImage image(size, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "platform/picture/InFlightCalls.h"
 #include "platform/picture/PictureLoader.h"
 
 #include <QHash>
@@ -15,6 +16,9 @@
 /// missing or broken. An optional delay per load makes it slow, to test loads that are interrupted.
 class FakePictureLoader final : public PictureLoader {
 public:
+    /// Waits for the worker threads still loading through it.
+    ~FakePictureLoader() override { m_calls.waitForNone(); }
+
     PicturePtr LoadPicture(const QString& path) const override;
 
     void setSize(QSize size) { m_size = size; }
@@ -33,4 +37,5 @@ private:
     QHash<QString, QSize> m_sizes;
     QSet<QString> m_broken;
     QSet<QString> m_missing;
+    mutable picture::InFlightCalls m_calls;
 };

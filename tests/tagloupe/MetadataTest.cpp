@@ -144,6 +144,11 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
     const QString good = fixtures::writeEveryTypeJpeg(path(QStringLiteral("good.jpg")));
     ASSERT_FALSE(good.isEmpty());
     const QByteArray goodBytes = fixtures::readAll(good);
+    const qsizetype scan = goodBytes.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype scanData =
+        scan + 2 +
+        ((static_cast<unsigned char>(goodBytes[scan + 2]) << 8) | static_cast<unsigned char>(goodBytes[scan + 3]));
     const QByteArray plain = fixtures::readAll(fixtures::writePlainJpeg(path(QStringLiteral("plain.jpg"))));
     auto withApp1 = [&](const QByteArray& payload) {
         QByteArray segment("\xFF\xE1", 2);
@@ -166,7 +171,9 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
         {"empty.jpg", QByteArray(""), "the file is empty."},
         {"text.jpg", QByteArray("just some text\n"), "the file is not a JPEG picture."},
         {"picture.png", QByteArray(), "the file is not a JPEG picture."},
-        {"half.jpg", goodBytes.left(goodBytes.size() / 2), "the JPEG data is truncated"},
+        {"cut-before-picture.jpg", goodBytes.left(scan + 3), "the JPEG data is truncated"},
+        {"scan-header-only.jpg", goodBytes.left(scanData), "the JPEG data is truncated"},
+        {"no-picture-data.jpg", goodBytes.left(scan) + QByteArray("\xFF\xD9", 2), "the file holds no picture data."},
         {"cut-in-exif.jpg", goodBytes.left(60), "the JPEG data is truncated"},
         {"no-tiff.jpg", withApp1(QByteArray("Exif\0\0garbage-garbage", 21)), "the EXIF block is corrupt"},
         {"far-ifd.jpg", withApp1(QByteArray("Exif\0\0II*\0\xF0\xFF\0\0\0\0", 16)), "the EXIF block is corrupt"},
@@ -179,6 +186,56 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
         EXPECT_TRUE(loadError(file).startsWith(QString::fromLatin1(c.expected)))
             << c.name << ": " << loadError(file).toStdString();
     }
+}
+
+// Damage inside the picture data is no reason to lose the file: the picture shows as far as it
+// decodes (grey after that) and every EXIF item is listed.
+TEST_F(MetadataTest, DamagedPictureDataShowsAsFarAsItDecodesWithItsItems) {
+    const QString good = fixtures::writeEveryTypeJpeg(path(QStringLiteral("good.jpg")));
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray goodBytes = fixtures::readAll(good);
+    const qsizetype scan = goodBytes.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype middle = scan + (goodBytes.size() - scan) / 2;
+    QByteArray strayMarker = goodBytes;
+    strayMarker.replace(middle, 2, QByteArray("\xFF\x99", 2));
+    QByteArray stuffedMarker = goodBytes;
+    stuffedMarker.replace(middle, 2, QByteArray("\xFF\xD8", 2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool greyEnd; // the last rows are beyond what decodes
+    };
+    const std::vector<Case> cases = {
+        {"no-end-marker.jpg", goodBytes.left(goodBytes.size() - 2), false},
+        {"cut-in-picture.jpg", goodBytes.left(middle), true},
+        {"stray-marker.jpg", strayMarker, true},
+        {"second-start-marker.jpg", stuffedMarker, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        fixtures::writeAll(file, c.bytes);
+        MetadataImage image;
+        ASSERT_NO_THROW(image.LoadFile(file));
+        EXPECT_TRUE(image.PictureDamaged());
+        const QStringList lines = exifTagLines(image);
+        for (const QString& expected : fixtures::kEveryTypeLines)
+            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
+        ASSERT_EQ(image.picture().size(), QSize(image.PixelWidth(), image.PixelHeight()));
+        const QColor first = image.picture().pixelColor(0, 0);
+        EXPECT_GT(first.red(), 200);
+        EXPECT_LT(first.green(), 60);
+        const QColor last = image.picture().pixelColor(image.PixelWidth() - 1, image.PixelHeight() - 1);
+        if (c.greyEnd)
+            EXPECT_TRUE(std::abs(last.red() - 128) < 10 && std::abs(last.green() - 128) < 10)
+                << last.name().toStdString();
+        else
+            EXPECT_GT(last.red(), 200);
+    }
+    MetadataImage intact;
+    intact.LoadFile(good);
+    EXPECT_FALSE(intact.PictureDamaged());
 }
 
 TEST_F(MetadataTest, AnItemWithAHugeCountIsDroppedOrRefusedWithoutCrashing) {

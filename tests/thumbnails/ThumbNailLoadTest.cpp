@@ -2,6 +2,7 @@
 #include "ThumbNailTestSupport.h"
 #include "common/AppError.h"
 #include "common/PropertyBag.h"
+#include "framella/thumbnails/LoadFailures.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "tests/support/FakePictureLoader.h"
 
@@ -103,6 +104,23 @@ TEST_F(LoadTest, MissingFolderFailsAfterClearingWithoutEvents) {
     EXPECT_TRUE(log.events.isEmpty());
 }
 
+TEST(LoadFailures, TheReportNamesTheFirstFewFilesThenCountsTheRest) {
+    std::vector<AppError> failures;
+    for (int i = 1; i <= 7; ++i)
+        failures.emplace_back(errors::kInvalidPicture,
+                              QStringLiteral("Invalid picture: /p/%1.bmp (damaged header)").arg(i));
+    const AppError all = thumbnails::loadFailureError(failures, 9);
+    EXPECT_EQ(all.number(), errors::kInvalidPicture);
+    const QStringList lines = all.description().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("Invalid picture: /p/1.bmp (damaged header)"));
+    EXPECT_EQ(lines[4], QStringLiteral("Invalid picture: /p/5.bmp (damaged header)"));
+    EXPECT_EQ(lines[5], QStringLiteral("and 2 more (7 of 9 files could not be read)"));
+    const AppError one = thumbnails::loadFailureError({failures[0]}, 9);
+    EXPECT_EQ(one.description(),
+              QStringLiteral("Invalid picture: /p/1.bmp (damaged header) (1 of 9 files could not be read)"));
+}
+
 TEST_F(LoadTest, UnreadablePicturesDoNotStopTheLoad) {
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
     loader.setBroken(folder.file("b.jpg"));
@@ -114,7 +132,28 @@ TEST_F(LoadTest, UnreadablePicturesDoNotStopTheLoad) {
         EXPECT_EQ(e.number(), errors::kInvalidPicture); // the first unreadable file's error
         EXPECT_TRUE(e.description().contains(folder.file("b.jpg")));
         EXPECT_TRUE(e.description().contains(QStringLiteral("2 of 5 files could not be read")));
+        // Each unreadable file is named with its reason.
+        EXPECT_TRUE(
+            e.description().startsWith(QStringLiteral("Invalid picture: %1 (damaged header)\r\nFile not found: %2")
+                                           .arg(folder.file("b.jpg"), folder.file("e.jpg"))))
+            << e.description().toStdString();
     }
+    // The failed cell shows the broken-picture mark (its red cross) instead of a white picture, and
+    // says why in its tooltip; a readable cell has no such text.
+    EXPECT_TRUE(list->Item(2)->loadFailure().contains(QStringLiteral("(damaged header)")));
+    EXPECT_TRUE(list->Item(1)->loadFailure().isEmpty());
+    const QImage shot = list->viewport()->grab().toImage();
+    const auto reds = [&shot](QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+        return n;
+    };
+    EXPECT_GT(reds(list->itemRect(2)), 5);
+    EXPECT_EQ(reds(list->itemRect(1)), 0);
     EXPECT_EQ(log.events.size(), 7); // Before, five loads, After
     EXPECT_EQ(log.events.last(), QStringLiteral("After 5"));
     ASSERT_EQ(list->ItemCount(), 5);

@@ -55,8 +55,9 @@ TEST(PreviewWindow, OpensAtItsSizeFilledByThePreviewAndAnyNumberAreIndependent) 
     first->close();
     QTRY_VERIFY(first.isNull());
     EXPECT_TRUE(second->isVisible()) << "closing one window leaves the other";
-    second->close();
-    QTRY_VERIFY(second.isNull());
+    QApplication::setActiveWindow(second);
+    QTest::keyClick(second, Qt::Key_Escape);
+    QTRY_VERIFY(second.isNull()); // Escape closes the preview
 }
 
 TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
@@ -143,4 +144,12 @@ TEST(PropertiesWindow, SizeTextsAndIndependentWindows) {
     EXPECT_EQ(b.preview()->Zoom(), 100);
     EXPECT_EQ(a.txtFileName()->text(), "a.png");
     EXPECT_EQ(b.txtFileName()->text(), "b.png");
+
+    // Escape closes a properties window as its close box does; the other stays.
+    QPointer<frmImageProperties> c = new frmImageProperties;
+    c->ShowProperties(ImagePicture::make(filled(40, 30, Qt::green)), QStringLiteral("/p/c.png"));
+    QApplication::setActiveWindow(c);
+    QTest::keyClick(c, Qt::Key_Escape);
+    QTRY_VERIFY(c.isNull());
+    EXPECT_TRUE(a.isVisible());
 }

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Feeds arbitrary bytes through the metafile path: record checks, conversion to SVG, and drawing
-// the document with Qt's SVG renderer.
-#include "platform/picture/EmfDecoder.h"
+// Feeds arbitrary bytes through the metafile path: the record checks, then playing the records onto
+// a small picture.
+#include "platform/picture/EmfRenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 void ensureApplication() {
@@ -29,19 +27,19 @@ void ensureApplication() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ensureApplication();
     picture::DecodeLimits limits;
+    limits.maxWidth = 4096;
+    limits.maxHeight = 4096;
+    limits.maxPixels = 4096 * 1024;
     limits.maxBytes = 16 * 1024 * 1024;
+    picture::EmfLimits emfLimits;
+    emfLimits.maxDrawTime = std::chrono::milliseconds(2000);
     const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data), size);
     (void)picture::emfFrameHimetric(bytes);
-    const auto document = picture::convertEmfToSvg(bytes, limits);
-    if (!document.ok())
+    if (!picture::checkEmf(bytes, emfLimits).isEmpty())
         return 0;
-    QSvgRenderer renderer(document.svg);
-    if (!renderer.isValid())
-        return 0;
-    renderer.setViewBox(document.frame);
     QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
-    renderer.render(&painter, QRectF(0, 0, 64, 48));
+    picture::playEmf(bytes, painter, QRectF(0, 0, 64, 48), limits, emfLimits);
     return 0;
 }

@@ -187,7 +187,10 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
             const int number = errorNumber([&] { m_loader.LoadPicture(file); }, &description);
             if (number != 0) {
                 EXPECT_EQ(number, 481);
-                EXPECT_EQ(description, QStringLiteral("Invalid picture: ") + file);
+                // The file, then a short reason in brackets.
+                EXPECT_TRUE(description.startsWith(QStringLiteral("Invalid picture: ") + file + QStringLiteral(" (")))
+                    << description.toStdString();
+                EXPECT_TRUE(description.endsWith(QLatin1Char(')')));
             } else {
                 EXPECT_TRUE(ext == QStringLiteral("jpg") || ext == QStringLiteral("bmp"));
                 EXPECT_NE(bad.size(), 10);
@@ -211,17 +214,77 @@ TEST_F(FilePictureLoaderTest, MissingAndUndecodableFilesGiveErrorsNamingTheFile)
         le32(0);
     huge.append(64, '\x7f');
     writeBytes(path(QStringLiteral("huge.bmp")), huge);
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("huge.bmp"))); }), 481);
 
     // A pipe named like a picture is refused at once instead of blocking the loading thread.
     const QByteArray fifo = QFile::encodeName(path(QStringLiteral("pipe.jpg")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("pipe.jpg"))); }), 481);
-
     writeBytes(path(QStringLiteral("text.jpg")), "just some text, not a picture\n");
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("text.jpg"))); }), 481);
     writeBytes(path(QStringLiteral("empty.bmp")), {});
-    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("empty.bmp"))); }), 481);
+    QByteArray threeBits = huge;
+    threeBits.replace(18, 8, QByteArray("\x04\0\0\0\x04\0\0\0", 8));
+    threeBits[28] = 3;
+    writeBytes(path(QStringLiteral("three-bits.bmp")), threeBits);
+    QFile emf(path(QStringLiteral("good.emf")));
+    ASSERT_TRUE(emf.open(QIODevice::ReadOnly));
+    writeBytes(path(QStringLiteral("cut.emf")), emf.readAll().left(200));
+    QByteArray badJpegHeader("\xFF\xD8\xFF\xC0\x00\x02\xFF\xD9", 8);
+    writeBytes(path(QStringLiteral("bad-header.jpg")), badJpegHeader);
+    struct Reason {
+        const char* file;
+        const char* reason;
+    };
+    const std::vector<Reason> reasons = {
+        {"huge.bmp", "too large for memory"},         {"pipe.jpg", "not a regular file"},
+        {"text.jpg", "not a picture format we read"}, {"empty.bmp", "empty file"},
+        {"three-bits.bmp", "BMP with 3-bit pixels"},  {"cut.emf", "metafile cut short"},
+        {"bad-header.jpg", "damaged header"},
+    };
+    for (const Reason& r : reasons) {
+        const QString file = path(QString::fromLatin1(r.file));
+        EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(file); }, &description), 481) << r.file;
+        EXPECT_EQ(description.toStdString(),
+                  QStringLiteral("Invalid picture: %1 (%2)").arg(file, QString::fromLatin1(r.reason)).toStdString());
+    }
+}
+
+// Damage inside a JPEG's picture data shows the picture as far as it decodes, grey after that, in
+// the thumbnail and at full size; a JPEG with no picture data is refused.
+TEST_F(FilePictureLoaderTest, DamagedJpegsShowAsFarAsTheyDecode) {
+    QImage red(64, 256, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path(QStringLiteral("good.jpg")), "JPEG", 90));
+    QFile good(path(QStringLiteral("good.jpg")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    const qsizetype scan = bytes.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype middle = scan + (bytes.size() - scan) / 2;
+    QByteArray stray = bytes;
+    stray.replace(middle, 2, QByteArray("\xFF\x99", 2));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool greyEnd;
+    };
+    const std::vector<Case> cases = {
+        {"no-end-marker.jpg", bytes.left(bytes.size() - 2), false},
+        {"cut.jpg", bytes.left(middle), true},
+        {"stray-marker.jpg", stray, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        writeBytes(file, c.bytes);
+        PicturePtr picture;
+        ASSERT_NO_THROW(picture = m_loader.LoadPicture(file));
+        for (const QImage& image : {render(*picture, 32, 128), picture->fullImage()}) {
+            EXPECT_TRUE(near(image.pixel(1, 1), Qt::red));
+            const QRgb last = image.pixel(image.width() - 2, image.height() - 2);
+            EXPECT_TRUE(near(last, c.greyEnd ? QColor(128, 128, 128) : QColor(Qt::red), 20)) << std::hex << last;
+        }
+    }
+    writeBytes(path(QStringLiteral("no-data.jpg")), bytes.left(scan) + QByteArray("\xFF\xD9", 2));
+    EXPECT_EQ(errorNumber([&] { m_loader.LoadPicture(path(QStringLiteral("no-data.jpg"))); }), 481);
 }
 
 TEST_F(FilePictureLoaderTest, DrawingSmallKeepsFullDecodesOutOfMemory) {

@@ -1,0 +1,368 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Metafiles are written here record by record and played onto a picture whose pixels are checked:
+// one reference-device pixel is one picture pixel (a 100 x 75 mm frame on a 3.2 px/mm device).
+#include "platform/picture/EmfRenderer.h"
+
+#include "tests/platform/picture/EmfWriter.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+std::span<const std::byte> bytesOf(const QByteArray& data) {
+    return {reinterpret_cast<const std::byte*>(data.constData()), static_cast<std::size_t>(data.size())};
+}
+
+void le32(QByteArray& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+std::uint32_t xy16(int x, int y) {
+    return (static_cast<std::uint32_t>(x) & 0xFFFF) | (static_cast<std::uint32_t>(y) << 16);
+}
+std::uint32_t floatBits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+constexpr std::uint32_t kRed = 0x0000FF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+constexpr std::uint32_t kBlue = 0xFF0000;
+constexpr std::uint32_t kNullPen = 0x80000008;
+
+/// A metafile written record by record.
+class Emf {
+public:
+    explicit Emf(const QByteArray& description = {}) {
+        QByteArray h;
+        le32(h, 1);
+        le32(h, 0); // size, set below
+        for (int v : {0, 0, 319, 239, 0, 0, 10000, 7500})
+            le32(h, static_cast<std::uint32_t>(v));
+        le32(h, 0x464D4520);
+        le32(h, 0x10000);
+        le32(h, 0); // bytes, set in bytes()
+        le32(h, 0); // records
+        le32(h, 8); // handles
+        le32(h, static_cast<std::uint32_t>(description.size() / 2));
+        le32(h, description.isEmpty() ? 0 : 88);
+        le32(h, 0);
+        for (int v : {320, 240, 100, 75})
+            le32(h, static_cast<std::uint32_t>(v));
+        h.append(description);
+        while (h.size() % 4)
+            h.append('\0');
+        const auto size = static_cast<std::uint32_t>(h.size());
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        m_data = h;
+        m_records = 1;
+    }
+    Emf& add(std::uint32_t type, std::initializer_list<std::uint32_t> params, const QByteArray& tail = {}) {
+        le32(m_data, type);
+        le32(m_data, static_cast<std::uint32_t>(8 + 4 * params.size() + tail.size()));
+        for (std::uint32_t p : params)
+            le32(m_data, p);
+        m_data.append(tail);
+        ++m_records;
+        return *this;
+    }
+    Emf& solidBrush(std::uint32_t index, std::uint32_t colour) {
+        add(39, {index, 0, colour, 0});
+        return add(37, {index});
+    }
+    Emf& rectangle(int l, int t, int r, int b) {
+        return add(43, {static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(r),
+                        static_cast<std::uint32_t>(b)});
+    }
+    QByteArray bytes() const {
+        QByteArray out = m_data;
+        le32(out, 14);
+        le32(out, 20);
+        le32(out, 0);
+        le32(out, 16);
+        le32(out, 20);
+        return out;
+    }
+
+private:
+    QByteArray m_data;
+    int m_records = 0;
+};
+
+QImage play(const QByteArray& emf) {
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    picture::playEmf(bytesOf(emf), painter, QRectF(0, 0, 320, 240), {});
+    return image;
+}
+
+bool near(QRgb a, QColor b, int tolerance = 30) {
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+struct Probe {
+    int x;
+    int y;
+    QColor colour;
+};
+
+std::uint32_t u(int v) {
+    return static_cast<std::uint32_t>(v);
+}
+
+} // namespace
+
+// Each mapping mode maps the same red rectangle to a known place on the reference device.
+TEST(EmfRenderer, EveryMappingModeOriginAndWorldTransform) {
+    struct Case {
+        const char* name;
+        std::function<void(Emf&)> setup;
+        QRect logical; // the rectangle drawn, in logical units
+        QRect device;  // where it must land
+    };
+    const std::vector<Case> cases = {
+        {"text", [](Emf&) {}, QRect(QPoint(20, 30), QPoint(100, 90)), QRect(QPoint(20, 30), QPoint(100, 90))},
+        {"text with origins",
+         [](Emf& e) {
+             e.add(10, {100, 100}); // window origin
+             e.add(12, {10, 20});   // viewport origin
+         },
+         QRect(QPoint(110, 120), QPoint(150, 160)), QRect(QPoint(20, 40), QPoint(60, 80))},
+        {"anisotropic",
+         [](Emf& e) {
+             e.add(17, {8}).add(9, {100, 100}).add(11, {320, 240});
+         },
+         QRect(QPoint(50, 50), QPoint(100, 100)), QRect(QPoint(160, 120), QPoint(320, 240))},
+        // A window extent of one unit with the viewport's extent of one unit: device units.
+        {"anisotropic 1 x 1",
+         [](Emf& e) {
+             e.add(17, {8}).add(9, {1, 1}).add(11, {1, 1});
+         },
+         QRect(QPoint(200, 100), QPoint(300, 200)), QRect(QPoint(200, 100), QPoint(300, 200))},
+        {"isotropic",
+         [](Emf& e) {
+             e.add(17, {7}).add(9, {100, 100}).add(11, {320, 240});
+         },
+         QRect(QPoint(0, 0), QPoint(50, 50)), QRect(QPoint(0, 0), QPoint(120, 120))},
+        {"himetric, y up", [](Emf& e) { e.add(17, {3}); }, QRect(QPoint(0, -3750), QPoint(5000, 0)),
+         QRect(QPoint(0, 0), QPoint(160, 120))},
+        {"lometric, y up", [](Emf& e) { e.add(17, {2}); }, QRect(QPoint(250, -500), QPoint(500, -250)),
+         QRect(QPoint(80, 80), QPoint(160, 160))},
+        {"loenglish", [](Emf& e) { e.add(17, {4}); }, QRect(QPoint(0, -100), QPoint(100, 0)),
+         QRect(QPoint(0, 0), QPoint(81, 81))},
+        {"hienglish", [](Emf& e) { e.add(17, {5}); }, QRect(QPoint(0, -1000), QPoint(1000, 0)),
+         QRect(QPoint(0, 0), QPoint(81, 81))},
+        {"twips", [](Emf& e) { e.add(17, {6}); }, QRect(QPoint(1440, -1440), QPoint(2880, 0)),
+         QRect(QPoint(81, 0), QPoint(162, 81))},
+        {"world scale and shift",
+         [](Emf& e) {
+             e.add(35, {floatBits(2), 0, 0, floatBits(2), floatBits(10), floatBits(0)});
+         },
+         QRect(QPoint(10, 10), QPoint(50, 50)), QRect(QPoint(30, 20), QPoint(110, 100))},
+        {"world transform multiplied",
+         [](Emf& e) {
+             e.add(36, {floatBits(2), 0, 0, floatBits(1), 0, 0, 4});
+             e.add(36, {floatBits(1), 0, 0, floatBits(2), 0, 0, 2});
+         },
+         QRect(QPoint(10, 10), QPoint(50, 50)), QRect(QPoint(20, 20), QPoint(100, 100))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Emf emf;
+        c.setup(emf);
+        emf.solidBrush(1, kRed).add(37, {kNullPen});
+        emf.rectangle(c.logical.left(), c.logical.top(), c.logical.right(), c.logical.bottom());
+        const QImage image = play(emf.bytes());
+        const QRect inside = c.device.adjusted(3, 3, -3, -3);
+        for (const QPoint p : {inside.topLeft(), inside.bottomRight(), inside.center()})
+            EXPECT_TRUE(near(image.pixel(p), Qt::red)) << p.x() << "," << p.y();
+        const QRect outside = c.device.adjusted(-3, -3, 3, 3);
+        for (const QPoint p : {outside.topLeft(), outside.bottomRight()})
+            if (image.rect().contains(p)) {
+                EXPECT_TRUE(near(image.pixel(p), Qt::white)) << p.x() << "," << p.y();
+            }
+    }
+}
+
+// One metafile per family of drawing records, each checked at pixels it must and must not cover.
+TEST(EmfRenderer, DrawsEveryRecordFamily) {
+    QByteArray dib; // 2 x 2, 24 bits, bottom-up: blue, green / red, white
+    for (int v : {40, 2, 2})
+        le32(dib, u(v));
+    le32(dib, 1 | (24 << 16));
+    for (int i = 0; i < 6; ++i)
+        le32(dib, 0);
+    QByteArray bits;
+    bits.append("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8); // bottom row: red, white
+    bits.append("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8); // top row: blue, green
+    QByteArray text;
+    for (QChar ch : QStringLiteral("HHHH"))
+        text.append(static_cast<char>(ch.unicode())).append('\0');
+    QByteArray face;
+    for (QChar ch : QStringLiteral("Arial"))
+        face.append(static_cast<char>(ch.unicode())).append('\0');
+    face.append(QByteArray(64 - face.size(), '\0'));
+
+    struct Case {
+        const char* name;
+        std::function<void(Emf&)> records;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"polygon16 and polyline",
+         [](Emf& e) {
+             e.solidBrush(1, kBlue).add(37, {kNullPen});
+             e.add(86, {0, 0, 0, 0, 3, xy16(10, 10), xy16(110, 10), xy16(10, 110)});
+             e.add(38, {2, 0, 9, 0, kGreen}).add(37, {2}); // green pen 9 wide
+             e.add(4, {0, 0, 0, 0, 2, 200, 20, 300, 20});
+         },
+         {{30, 30, Qt::blue}, {100, 100, Qt::white}, {250, 20, Qt::green}, {250, 40, Qt::white}}},
+        {"polypolygon",
+         [](Emf& e) {
+             e.solidBrush(1, kRed).add(37, {kNullPen});
+             e.add(91, {0, 0, 0, 0, 2, 8, 4, 4, xy16(10, 10), xy16(60, 10), xy16(60, 60), xy16(10, 60), xy16(100, 10),
+                        xy16(150, 10), xy16(150, 60), xy16(100, 60)});
+         },
+         {{30, 30, Qt::red}, {130, 30, Qt::red}, {80, 30, Qt::white}}},
+        {"ellipse and pie",
+         [](Emf& e) {
+             e.solidBrush(1, kGreen).add(37, {kNullPen});
+             e.add(42, {10, 10, 110, 110});
+             // A quarter pie from 3 o'clock counter-clockwise to 12 o'clock.
+             e.add(47, {150, 10, 250, 110, 260, 60, 200, 0});
+         },
+         {{60, 60, Qt::green}, {12, 12, Qt::white}, {220, 40, Qt::green}, {180, 80, Qt::white}, {180, 40, Qt::white}}},
+        {"path filled",
+         [](Emf& e) {
+             e.solidBrush(1, kBlue).add(37, {kNullPen});
+             e.add(59, {}).add(27, {20, 20}).add(54, {200, 20}).add(54, {200, 200}).add(61, {}).add(60, {});
+             e.add(62, {0, 0, 0, 0});
+         },
+         {{150, 60, Qt::blue}, {60, 150, Qt::white}}},
+        {"clipping, SaveDC and RestoreDC",
+         [](Emf& e) {
+             e.solidBrush(1, kRed).add(37, {kNullPen});
+             e.add(33, {});               // save
+             e.add(30, {0, 0, 100, 100}); // intersect clip
+             e.rectangle(50, 50, 150, 150);
+             e.add(34, {0xFFFFFFFF}); // restore: no clip
+             e.solidBrush(2, kBlue);
+             e.rectangle(200, 200, 250, 230);
+         },
+         {{75, 75, Qt::red}, {120, 120, Qt::white}, {220, 215, Qt::blue}}},
+        {"StretchDIBits",
+         [&](Emf& e) {
+             e.add(81, {0, 0, 0, 0, 100, 50, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 100, 100}, dib + bits);
+         },
+         {{120, 70, Qt::blue}, {180, 70, Qt::green}, {120, 130, Qt::red}, {180, 130, Qt::white}, {90, 70, Qt::white}}},
+        {"EMF+ comment beside plain records",
+         [](Emf& e) {
+             e.add(70, {12, 0x2B464D45, 0x40010000, 0x0000000C}); // an EMF+ comment, skipped
+             e.solidBrush(1, kGreen).add(37, {kNullPen});
+             e.rectangle(10, 10, 50, 50);
+         },
+         {{30, 30, Qt::green}}},
+        {"text in a 1 x 1 window",
+         [&](Emf& e) {
+             e.add(17, {8}).add(9, {1, 1}).add(11, {1, 1});
+             e.add(82, {1, u(-60), 0, 0, 0, 700, 0, 0}, face).add(37, {1});
+             e.add(24, {kBlue}).add(22, {0});
+             e.add(84, {0, 0, 0, 0, 1, 0, 0, 20, 100, 4, 76, 0, 0, 0, 0, 0, 0}, text);
+         },
+         {{120, 40, Qt::white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Emf emf;
+        c.records(emf);
+        const QImage image = play(emf.bytes());
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(image.pixel(p.x, p.y), p.colour))
+                << p.x << "," << p.y << " is " << QColor(image.pixel(p.x, p.y)).name().toStdString();
+        if (QString::fromLatin1(c.name).startsWith(QLatin1String("text"))) {
+            // Bold 60-unit letters from (20, 100) down: plenty of blue, none above or far right.
+            int blue = 0;
+            for (int y = 100; y < 160; ++y)
+                for (int x = 20; x < 200; ++x)
+                    blue += near(image.pixel(x, y), Qt::blue, 60);
+            EXPECT_GT(blue, 800);
+            for (int x = 0; x < 320; ++x)
+                EXPECT_TRUE(near(image.pixel(x, 90), Qt::white, 5));
+        }
+    }
+}
+
+TEST(EmfRenderer, ChecksTheRecordStructure) {
+    const QByteArray good = Emf().solidBrush(1, kRed).rectangle(0, 0, 10, 10).bytes();
+    EXPECT_TRUE(picture::checkEmf(bytesOf(good)).isEmpty());
+    // A description right after the 88 bytes of the header is part of a valid header.
+    const QByteArray described = Emf(QByteArray("P\0i\0c\0t\0u\0r\0e\0\0\0\0\0", 18)).rectangle(0, 0, 10, 10).bytes();
+    EXPECT_TRUE(picture::checkEmf(bytesOf(described)).isEmpty()) << picture::checkEmf(bytesOf(described)).toStdString();
+    QByteArray bigRecord = good;
+    bigRecord[4] = '\xF0';
+    bigRecord[7] = '\x7F';
+    QByteArray emptyFrame = good;
+    emptyFrame.replace(32, 4, QByteArray(4, '\0'));
+    struct Case {
+        const char* what;
+        QByteArray data;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut before its end record", good.left(good.size() - 20), "metafile cut short"},
+        {"a header claiming 2 GB", bigRecord, "damaged header"},
+        {"an empty frame", emptyFrame, "damaged header"},
+        {"not a metafile", QByteArray(200, 'x'), "not a picture format we read"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picture::checkEmf(bytesOf(c.data)), QString::fromLatin1(c.reason)) << c.what;
+    picture::EmfLimits few;
+    few.maxRecords = 2;
+    EXPECT_EQ(picture::checkEmf(bytesOf(good), few), QStringLiteral("too many metafile records"));
+    // Every crash ever found in the metafile path plays without harm.
+    const QDir crashers(testDataPath(QStringLiteral("crashers")));
+    for (const QString& name : crashers.entryList({QStringLiteral("*.emf")}, QDir::Files)) {
+        QFile f(crashers.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        if (picture::checkEmf(bytesOf(data)).isEmpty())
+            play(data);
+    }
+}
+
+// The metafiles libEMF writes (the fuzz corpus's seeds) play whole with their text.
+TEST(EmfRenderer, PlaysMetafilesWrittenByAnotherLibrary) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rich.emf"));
+    ASSERT_TRUE(writeRichTestEmf(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    ASSERT_TRUE(picture::checkEmf(bytesOf(data)).isEmpty());
+    QImage image(256, 192, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_TRUE(picture::playEmf(bytesOf(data), painter, QRectF(0, 0, 256, 192), {}));
+    painter.end();
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(drawn, 2000);
+}

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "platform/picture/ExifThumbnail.h"
+#include "platform/picture/FilePictureLoader.h"
+#include "platform/picture/PictureFiles.h"
+#include "platform/picture/ThumbnailCache.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace picture;
+
+namespace {
+
+/// Left half `left`, right half `right`: turning the picture shows where its halves went.
+QImage halves(QSize size, const QColor& left, const QColor& right) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(right);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), left);
+    return image;
+}
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+/// A JPEG with an EXIF block as cameras write it: IFD0 with the orientation, IFD1 pointing at an
+/// embedded JPEG thumbnail.
+QByteArray cameraJpeg(const QImage& picture, const QImage& thumbnail, int orientation) {
+    const QByteArray thumb = jpegOf(thumbnail);
+    QByteArray tiff("II*\0", 4);
+    const auto u16 = [&tiff](quint16 v) { tiff.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8)); };
+    const auto u32 = [&](quint32 v) {
+        u16(static_cast<quint16>(v & 0xFFFF));
+        u16(static_cast<quint16>(v >> 16));
+    };
+    u32(8);
+    u16(1); // IFD0: orientation
+    u16(0x0112), u16(3), u32(1), u16(static_cast<quint16>(orientation)), u16(0);
+    u32(26);
+    u16(2); // IFD1: the thumbnail
+    u16(0x0201), u16(4), u32(1), u32(56);
+    u16(0x0202), u16(4), u32(1), u32(static_cast<quint32>(thumb.size()));
+    u32(0);
+    tiff.append(thumb);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(static_cast<char>((body.size() + 2) >> 8)).append(static_cast<char>((body.size() + 2) & 0xFF));
+    app1.append(body);
+    QByteArray file = jpegOf(picture);
+    file.insert(2, app1);
+    return file;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+bool near(QRgb a, const QColor& b) {
+    return std::abs(qRed(a) - b.red()) < 40 && std::abs(qGreen(a) - b.green()) < 40 &&
+           std::abs(qBlue(a) - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST(EmbeddedThumbnailTest, AcceptedOnlyWithThePicturesShapeAndEnoughPixels) {
+    struct Case {
+        const char* name;
+        QSize thumbnail, picture, box;
+        bool accepted;
+    } cases[] = {
+        {"camera 4:3 in a 97 x 82 box", {160, 120}, {4000, 3000}, {97, 82}, true},
+        {"3:2 with a rounded side", {160, 107}, {6000, 4000}, {97, 82}, true},
+        {"letterboxed 16:9 picture", {160, 120}, {4000, 2250}, {97, 82}, false},
+        {"too small at twice the pixels", {160, 120}, {4000, 3000}, {194, 164}, false},
+        {"turned against the picture", {120, 160}, {4000, 3000}, {97, 82}, false},
+        {"small picture needs no more than itself", {80, 60}, {80, 60}, {97, 82}, true},
+        {"empty", {0, 0}, {4000, 3000}, {97, 82}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(acceptEmbeddedThumbnail(c.thumbnail, c.picture, c.box), c.accepted) << c.name;
+}
+
+TEST(EmbeddedThumbnailTest, ParserFindsThumbnailAndOrientationAndSurvivesDamage) {
+    const QByteArray file =
+        cameraJpeg(halves({400, 300}, Qt::red, Qt::blue), halves({160, 120}, Qt::green, Qt::blue), 6);
+    const auto found = findEmbeddedThumbnail(asBytes(file));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->orientation, 6);
+    EXPECT_EQ(QImage::fromData(found->jpeg, "JPEG").size(), QSize(160, 120));
+    EXPECT_FALSE(findEmbeddedThumbnail(asBytes(jpegOf(halves({40, 30}, Qt::red, Qt::blue)))));
+    // Every cut of the file parses without reading past its end.
+    for (qsizetype cut = 0; cut < 400; ++cut)
+        (void)findEmbeddedThumbnail(asBytes(file.left(cut)));
+}
+
+class ThumbnailSourcesTest : public testing::Test {
+protected:
+    QTemporaryDir pictures;
+    QTemporaryDir cacheHome;
+    QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+
+    void SetUp() override { qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit()); }
+    void TearDown() override { qputenv("XDG_CACHE_HOME", savedCacheHome); }
+
+    QString camera(const QString& name, QSize size, QSize thumbSize, int orientation = 1) {
+        const QString path = pictures.filePath(name);
+        writeFile(path,
+                  cameraJpeg(halves(size, Qt::red, Qt::blue), halves(thumbSize, Qt::green, Qt::blue), orientation));
+        return path;
+    }
+};
+
+TEST_F(ThumbnailSourcesTest, EmbeddedThumbnailStandsInOnlyWhereItLooksLikeTheReducedDecode) {
+    const FilePictureLoader loader(std::make_shared<PixelCache>(), {}, nullptr); // no disk cache
+    struct Case {
+        const char* name;
+        QSize picture, thumbnail;
+        int orientation;
+        QSize box;
+        bool embedded;
+        QSize upright;
+    } cases[] = {
+        {"upright", {400, 300}, {160, 120}, 1, {97, 82}, true, {160, 120}},
+        {"turned by its orientation", {400, 300}, {160, 120}, 6, {97, 82}, true, {120, 160}},
+        {"letterboxed", {400, 200}, {160, 120}, 1, {97, 82}, false, {200, 100}},
+        {"too small for the box", {400, 300}, {160, 120}, 1, {194, 164}, false, {219, 164}},
+        {"wrongly oriented", {400, 300}, {120, 160}, 1, {97, 82}, false, {160, 120}},
+    };
+    for (const Case& c : cases) {
+        const QString path =
+            camera(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)), c.picture, c.thumbnail, c.orientation);
+        const PictureThumbnail loaded = loader.LoadThumbnail(path, c.box);
+        ASSERT_TRUE(loaded.picture) << c.name;
+        ASSERT_FALSE(loaded.image.isNull()) << c.name;
+        const bool turned = c.orientation >= 5;
+        const QSize upright = turned ? c.picture.transposed() : c.picture;
+        EXPECT_EQ(loaded.picture->widthHimetric(), loader.LoadPicture(path)->widthHimetric()) << c.name;
+        // The picture's shape whichever source drew it.
+        EXPECT_NEAR(double(loaded.image.width()) / loaded.image.height(), double(upright.width()) / upright.height(),
+                    0.03)
+            << c.name;
+        if (c.embedded) {
+            EXPECT_EQ(loaded.image.size(), c.upright) << c.name;
+        }
+        // The first half of the stored picture: green in the camera's thumbnail, red in the picture.
+        const QColor first = c.embedded ? QColor(Qt::green) : QColor(Qt::red);
+        const QPoint firstHalf = turned ? QPoint(loaded.image.width() / 2, loaded.image.height() / 4)
+                                        : QPoint(loaded.image.width() / 4, loaded.image.height() / 2);
+        EXPECT_TRUE(near(loaded.image.pixel(firstHalf), first)) << c.name;
+        const QPoint secondHalf = turned ? QPoint(loaded.image.width() / 2, loaded.image.height() * 3 / 4)
+                                         : QPoint(loaded.image.width() * 3 / 4, loaded.image.height() / 2);
+        EXPECT_TRUE(near(loaded.image.pixel(secondHalf), Qt::blue)) << c.name;
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, CacheEntriesAreWrittenPrivatelyAndReadBack) {
+    const FilePictureLoader loader;
+    const QString path = camera(QStringLiteral("a b.jpg"), {400, 300}, {40, 30}); // embedded one too small
+    const PictureThumbnail first = loader.LoadThumbnail(path, {97, 82});
+    ASSERT_FALSE(first.image.isNull());
+
+    const ThumbnailCache cache;
+    EXPECT_EQ(cache.entryPath(path, 128).left(cacheHome.path().size() + 18),
+              cacheHome.path() + QStringLiteral("/thumbnails/normal"));
+    const QImage entry(cache.entryPath(path, 128));
+    EXPECT_EQ(entry.text(QStringLiteral("Thumb::URI")), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    EXPECT_EQ(entry.text(QStringLiteral("Thumb::MTime")),
+              QString::number(QFileInfo(path).lastModified().toSecsSinceEpoch()));
+    EXPECT_EQ(entry.size(), QSize(128, 96));
+    for (const QString& folder : {cacheHome.path() + "/thumbnails", cacheHome.path() + "/thumbnails/normal"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+
+    // A hit: whatever the entry holds is what the next load shows, without decoding.
+    const QDateTime modified = QFileInfo(path).lastModified();
+    ASSERT_TRUE(
+        cache.write(path, modified, 128,
+                    {QImage(halves({128, 96}, Qt::magenta, Qt::magenta)), {400, 300}, QStringLiteral("image/jpeg")}));
+    const PictureThumbnail hit = loader.LoadThumbnail(path, {97, 82});
+    EXPECT_TRUE(near(hit.image.pixel(10, 10), Qt::magenta));
+    ASSERT_TRUE(hit.picture);
+    EXPECT_EQ(hit.picture->fullImage().size(), QSize(400, 300)) << "the picture still decodes in full";
+
+    // Stale: the file changed since; the entry is replaced by the picture's own thumbnail.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified.addSecs(-100), QFileDevice::FileModificationTime));
+    file.close();
+    const PictureThumbnail fresh = loader.LoadThumbnail(path, {97, 82});
+    EXPECT_TRUE(near(fresh.image.pixel(10, 10), Qt::red));
+    EXPECT_EQ(QImage(cache.entryPath(path, 128)).text(QStringLiteral("Thumb::MTime")),
+              QString::number(modified.addSecs(-100).toSecsSinceEpoch()));
+}
+
+TEST_F(ThumbnailSourcesTest, DamagedEntriesAreIgnoredAndReplacedInOneStep) {
+    const FilePictureLoader loader;
+    const QString path = camera(QStringLiteral("b.jpg"), {400, 300}, {40, 30});
+    const ThumbnailCache cache;
+    const QString entry = cache.entryPath(path, 128);
+    ASSERT_FALSE(loader.LoadThumbnail(path, {97, 82}).image.isNull());
+    QFile damaged(entry);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray("\x89PNG\r\n\x1a\n garbage")); // a PNG signature, then noise
+    damaged.close();
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &before), 0);
+
+    const PictureThumbnail loaded = loader.LoadThumbnail(path, {97, 82});
+    EXPECT_TRUE(near(loaded.image.pixel(10, 10), Qt::red));
+    EXPECT_FALSE(QImageReader(entry).read().isNull()) << "replaced by a readable entry";
+    // Renamed over the old entry (a new file), and no temporary file is left behind.
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(entry).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(QDir(QFileInfo(entry).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+}

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "framella/thumbnails/FolderLoader.h"
+#include "ThumbNailTestSupport.h"
+#include "common/PropertyBag.h"
+#include "framella/thumbnails/ctlThumbNailList.h"
+#include "tests/support/FakePictureLoader.h"
+
+#include <QMutex>
+#include <QScrollBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWaitCondition>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using thumbnails::FolderLoader;
+
+namespace {
+
+/// A loader that records the order in which files are asked for and holds the files of a gate
+/// until the gate opens, as a hung network file or a FIFO would.
+class GatedLoader final : public PictureLoader {
+public:
+    PicturePtr LoadPicture(const QString& path) const override {
+        QMutexLocker lock(&m_mutex);
+        m_order.append(path);
+        while (m_held.contains(path) && !m_open)
+            m_opened.wait(&m_mutex);
+        lock.unlock();
+        return m_pictures.LoadPicture(path);
+    }
+    void hold(const QString& path) {
+        QMutexLocker lock(&m_mutex);
+        m_held.append(path);
+    }
+    void open() {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_opened.wakeAll();
+    }
+    QStringList order() const {
+        QMutexLocker lock(&m_mutex);
+        return m_order;
+    }
+    /// Opens the gate and waits for every worker, so nothing outlives this loader.
+    ~GatedLoader() override {
+        open();
+        FolderLoader::pool()->waitForDone();
+    }
+
+private:
+    FakePictureLoader m_pictures;
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_opened;
+    mutable QStringList m_order;
+    QStringList m_held;
+    bool m_open = false;
+};
+
+QStringList numberedPaths(int count) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << QStringLiteral("/pictures/%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    return paths;
+}
+
+int window() {
+    return FolderLoader::kAheadPerThread * FolderLoader::pool()->maxThreadCount();
+}
+
+} // namespace
+
+TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
+    GatedLoader loader;
+    const QStringList paths = numberedPaths(100);
+    loader.hold(paths[0]); // nothing is taken while the first file hangs
+    FolderLoader folder(loader);
+    folder.start(paths, QSize(20, 20), Qt::white);
+    folder.setVisibleRange(80, 89); // the user scrolled down
+
+    for (int i = 80; i <= 89; ++i)
+        QTRY_VERIFY(folder.isReady(i));
+    // Nothing beyond the window ahead of the first file was started, except what is in view.
+    for (const QString& path : loader.order()) {
+        const auto index = paths.indexOf(path);
+        EXPECT_TRUE(index < window() || (index >= 80 && index <= 89)) << path.toStdString();
+    }
+    EXPECT_FALSE(folder.isReady(0));
+
+    loader.open();
+    for (int i = 0; i < 100; ++i) {
+        QTRY_VERIFY(folder.isReady(i));
+        const thumbnails::LoadedFile file = folder.take(i);
+        ASSERT_TRUE(file.picture) << i;
+        EXPECT_EQ(file.image.size(), QSize(20, 20));
+        EXPECT_FALSE(file.error);
+    }
+    EXPECT_EQ(loader.order().size(), 100) << "each file is decoded once";
+}
+
+TEST(FolderLoaderTest, ErrorsComeBackWithTheirFile) {
+    FakePictureLoader loader;
+    const QStringList paths = numberedPaths(3);
+    loader.setBroken(paths[1]);
+    loader.setMissing(paths[2]);
+    FolderLoader folder(loader);
+    folder.start(paths, QSize(20, 20), Qt::white);
+    QList<int> errors;
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(folder.isReady(i));
+        const auto file = folder.take(i);
+        errors << (file.error ? file.error->number() : 0);
+    }
+    EXPECT_EQ(errors, QList<int>({0, errors::kInvalidPicture, errors::kFileNotFound}));
+    FolderLoader::pool()->waitForDone();
+}
+
+TEST(FolderLoaderTest, AbandonedRunReportsNothingMore) {
+    GatedLoader loader;
+    const QStringList paths = numberedPaths(4);
+    loader.hold(paths[0]);
+    FolderLoader folder(loader);
+    QList<int> ready;
+    QObject::connect(&folder, &FolderLoader::fileReady, [&](int index) { ready << index; });
+    folder.start(paths, QSize(10, 10), Qt::white);
+    folder.cancel();
+    loader.open();
+    FolderLoader::pool()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ready.isEmpty());
+    EXPECT_FALSE(folder.isReady(0));
+}
+
+namespace {
+
+class ListLoadTest : public testing::Test {
+protected:
+    CountingReporter reporter;
+
+    static void prepare(ctlThumbNailList& list) {
+        list.resize(417, 317); // a 400 x 300 viewport: 3 columns
+        list.ReadProperties(ctlThumbNailList::BrowserProperties());
+    }
+};
+
+} // namespace
+
+TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
+    FakePictureLoader loader;
+    loader.setDelay(5ms);
+    ctlThumbNailList list(loader, reporter);
+    prepare(list);
+    const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"});
+    bool checked = false;
+    QObject::connect(&list, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
+        if (index != 0)
+            return;
+        checked = true;
+        // Every cell is in its grid place with its name while the first file is reported.
+        ASSERT_EQ(list.ItemCount(), 7);
+        EXPECT_EQ(list.Item(7)->rect().topLeft(), QPoint(5, 241));
+        EXPECT_EQ(list.Item(7)->FileName(), QStringLiteral("g.jpg"));
+        EXPECT_EQ(list.Item(7)->FilePath(), folder.file("g.jpg"));
+        EXPECT_EQ(list.Rows(), 3);
+    });
+    EXPECT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    EXPECT_TRUE(checked);
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_TRUE(list.Item(i)->Picture()) << i;
+        EXPECT_EQ(list.Item(i)->FilePath(), folder.file(list.Item(i)->FileName())) << i;
+    }
+}
+
+TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
+    GatedLoader loader;
+    ctlThumbNailList list(loader, reporter);
+    prepare(list);
+    QStringList names;
+    for (int i = 0; i < 120; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    loader.hold(folder.file(names[1])); // the load waits at the second file
+    bool scrolled = false;
+    int reportedWhenShown = -1;
+    int reported = 0;
+    QObject::connect(&list, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int, int, int) {
+        ++reported;
+        if (scrolled)
+            return;
+        scrolled = true;
+        list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+        QTRY_VERIFY(list.Item(120)->Picture()); // the last cell is drawn while the load is still at file 1
+        reportedWhenShown = reported;
+        loader.open();
+    });
+    EXPECT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    EXPECT_EQ(reportedWhenShown, 1);
+    EXPECT_EQ(reported, 120);
+    EXPECT_GT(list.verticalScrollBar()->value(), 0) << "the end of the load keeps the view where it was";
+}
+
+TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
+    GatedLoader loader;
+    auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
+    prepare(*list);
+    const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
+    loader.hold(folder.file("b.jpg"));
+    ctlThumbNailList* raw = list.get();
+    QObject::connect(raw, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
+        if (index != 0)
+            return;
+        QTRY_VERIFY(loader.order().contains(folder.file("b.jpg")));
+        QTimer::singleShot(0, [&] { list.reset(); }); // the window closes while b.jpg hangs
+    });
+    EXPECT_FALSE(raw->LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    EXPECT_EQ(list, nullptr);
+    // Returned while b.jpg still hangs: the loader's destructor opens the gate only now.
+}
+
+TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
+    FakePictureLoader loader;
+    ctlThumbNailList list(loader, reporter);
+    prepare(list); // 3 columns, 3 rows in view
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    list.LoadPicturesFromPath(folder.path(), kBrowserPattern);
+    const auto drawn = [&] {
+        QList<int> cells;
+        for (int i = 1; i <= list.ItemCount(); ++i)
+            if (!list.Item(i)->pictureImage().isNull())
+                cells << i;
+        return cells;
+    };
+    EXPECT_EQ(drawn().first(), 1);
+    EXPECT_LT(drawn().size(), 60) << "a few screenfuls, not the folder";
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(list.Item(i)->Picture()) << "every cell keeps its picture";
+
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    QTRY_VERIFY(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
+    EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
+    EXPECT_LT(drawn().size(), 60);
+}
