@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tests/support/FakePrinterService.h"
 #include "common/AppError.h"
 #include "common/PropertyBag.h"
 #include "common/PropertyTable.h"
@@ -8,6 +7,7 @@
 #include "framella/printing/ctlImagePrinter.h"
 #include "framella/widgets/ctlLabelTextBox.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/support/FakePrinterService.h"
 
 #include <QAccessible>
 #include <QCheckBox>

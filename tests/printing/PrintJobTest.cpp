@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/printing/PrintJob.h"
-#include "tests/support/FakePrinterService.h"
 #include "common/AppError.h"
 #include "platform/picture/ImagePicture.h"
 #include "platform/printer/CupsPrinterService.h"
 #include "platform/printer/PaperSize.h"
+#include "tests/support/FakePrinterService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tests/support/FakePrinterService.h"
 #include "framella/printing/ctlImagePrinter.h"
 #include "framella/printing/frmPrintImage.h"
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/widgets/ctlLabelTextBox.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/support/FakePrinterService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
