@@ -18,4 +18,5 @@ add_test(NAME framella_e2e_commands
                  bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_commands.sh $<TARGET_FILE:framella>
                  $<TARGET_FILE:write_test_emf>
                  ${CMAKE_BINARY_DIR}/screenshots)
-set_tests_properties(framella_e2e_commands PROPERTIES TIMEOUT 240 LABELS e2e)
+# It starts a print server, an X server and an accessibility bus of its own: alone, like the printing tests.
+set_tests_properties(framella_e2e_commands PROPERTIES TIMEOUT 240 LABELS e2e RUN_SERIAL TRUE)

@@ -256,7 +256,13 @@ if [ -n "${CUPS_SERVER:-}" ]; then
         sleep 0.1
     done
     ls "$CUPS_OUT"/*.pdf >/dev/null 2>&1 || fail "no PDF from the print queue$(show_windows)"
-    pdfinfo "$(ls "$CUPS_OUT"/*.pdf | head -n 1)" | grep -q '^Pages: *1$' || fail "the printed PDF has not one page"
+    # The file appears while the queue still writes it: wait until CUPS reports the job done.
+    for i in $(seq 1 200); do
+        [ -z "$(lpstat -W not-completed -o 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    [ -z "$(lpstat -W not-completed -o 2>/dev/null)" ] || fail "the print job did not complete"
+    pdfinfo "$(ls "$CUPS_OUT"/*.pdf | head -n 1)" | grep '^Pages: *1$' >/dev/null || fail "the printed PDF has not one page"
 fi
 xdotool mousemove $((PX + 688)) $((PY + 484)) click 1 # Cancel
 gone "$print" || fail "Cancel did not close the Print window"
