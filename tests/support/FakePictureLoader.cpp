@@ -36,7 +36,8 @@ PicturePtr FakePictureLoader::LoadPicture(const QString& path) const {
         size = m_sizes.value(path, m_size);
     }
     QImage image(size, QImage::Format_RGB32);
-    // A colour derived from the name, so tests can tell pictures apart by their pixels.
-    image.fill(QColor::fromHsv(static_cast<int>(qHash(path) % 360), 200, 220));
+    // A colour derived from the file's name (not its temporary folder), so tests can tell pictures
+    // apart by their pixels and every run draws the same ones.
+    image.fill(QColor::fromHsv(static_cast<int>(qHash(path.section(QLatin1Char('/'), -1)) % 360), 200, 220));
     return ImagePicture::make(std::move(image));
 }
