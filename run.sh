@@ -36,7 +36,7 @@ fi
 app=$!
 cleanup() {
     kill "$app" 2>/dev/null || true
-    [ $own_xvfb = 1 ] && kill "$XVFB_PID" 2>/dev/null || true
+    [ $own_xvfb = 1 ] && stop_xvfb || true
 }
 trap cleanup EXIT INT TERM
 

@@ -75,6 +75,16 @@ start_xvfb() {
     return 1
 }
 
+# stop_xvfb: ends the X server of start_xvfb and waits until it has gone. A server still shutting
+# down can remove the socket of a new server that took its display number meanwhile, so nothing
+# that starts after this may find the old server half gone.
+stop_xvfb() {
+    [ -n "${XVFB_PID:-}" ] || return 0
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+}
+
 # start_a11y_bus: a private session bus with the accessibility bus on it, as a desktop session has
 # for its screen reader; programs started from here export their accessibility tree there. Exports
 # DBUS_SESSION_BUS_ADDRESS, DBUS_PID and A11Y_PID (both to be stopped by the caller).

@@ -24,7 +24,7 @@ cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
     [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
     [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT

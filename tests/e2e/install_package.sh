@@ -28,7 +28,7 @@ manifest="$build/install_manifest.txt"
 [ -f "$manifest" ] && cp "$manifest" "$work/install_manifest.txt"
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+    stop_xvfb
     if [ -f "$work/install_manifest.txt" ]; then cp "$work/install_manifest.txt" "$manifest"; else rm -f "$manifest"; fi
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
