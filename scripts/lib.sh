@@ -45,30 +45,40 @@ configure_and_build() {
     cmake --build --preset "$preset" -j "$(nproc)"
 }
 
-# start_xvfb: starts an X server on a free display, exports DISPLAY and XVFB_PID. The server picks
-# the display number itself (-displayfd), so tests starting at the same moment never share one.
+# start_xvfb: starts an X server on a free display and exports DISPLAY and XVFB_PID once a client
+# can connect. The number is picked at random from a wide range, and the server itself claims it
+# (its lock file is created atomically; a taken number makes it exit at once, and the next is tried),
+# so runs starting together never share a display, and a number just given up by a server that is
+# still shutting down is not taken again at once.
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
         chmod 700 "$XDG_RUNTIME_DIR"
         export XDG_RUNTIME_DIR
     fi
-    local numberfile i n
+    local numberfile attempt i n
     numberfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    # The number arrives, followed by a line break, once the server accepts connections.
-    for i in $(seq 1 300); do
-        n=$(sed -n '1{/^[0-9][0-9]*$/p}' "$numberfile")
-        if [ -n "$n" ] && [ "$(wc -l <"$numberfile")" -ge 1 ]; then
+    for attempt in $(seq 1 50); do
+        n=$((100 + RANDOM % 800))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        : >"$numberfile"
+        Xvfb ":$n" -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+        XVFB_PID=$!
+        # The number arrives, followed by a line break, once the server accepts connections.
+        for i in $(seq 1 300); do
+            [ "$(wc -l <"$numberfile")" -ge 1 ] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if [ "$(wc -l <"$numberfile")" -ge 1 ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
             rm -f "$numberfile"
             # Programs started from here show real windows on this server, even when the caller
             # (ctest, test.sh) runs everything else offscreen.
             export DISPLAY=":$n" XVFB_PID QT_QPA_PLATFORM=xcb
             return 0
         fi
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.1
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
     done
     rm -f "$numberfile"
     echo "could not start Xvfb" >&2

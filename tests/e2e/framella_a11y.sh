@@ -15,6 +15,7 @@ probe="/usr/bin/python3 $here/atspi_probe.py"
 
 fail() {
     echo "FAIL: $*" >&2
+    [ -f "$work/framella.log" ] && sed 's/^/framella: /' "$work/framella.log" >&2
     exit 1
 }
 
