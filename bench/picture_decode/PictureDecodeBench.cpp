@@ -7,6 +7,7 @@
 // Environment: FRAMELLA_BENCH_JPEGS (pictures in the folder, default 8), FRAMELLA_BENCH_WIDTH and
 // FRAMELLA_BENCH_HEIGHT (default 4000 x 3000, 12 megapixels). The folder is generated once in the
 // temporary folder and reused.
+#include "bench/support/ProcessMemory.h"
 #include "common/ErrorReport.h"
 #include "framella/viewing/modGraphics.h"
 #include "platform/picture/FilePictureLoader.h"
@@ -84,31 +85,11 @@ const QStringList& jpegFolder() {
 
 /// Resident-memory high-water mark since the last reset, in MB (Linux; 0 elsewhere).
 double peakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return processMemoryMb("VmHWM:");
 }
 
 double residentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return processMemoryMb("VmRSS:");
 }
 
 void resetPeak() {

@@ -8,6 +8,7 @@
 // --grab saves DIR/preview.png and DIR/properties.png, the two windows on the photo, and stops.
 // Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
 // folder once and reused.
+#include "bench/support/ProcessMemory.h"
 #include "framella/viewing/PreviewRenderer.h"
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
@@ -36,17 +37,7 @@
 namespace {
 
 double residentMB() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return processMemoryMb("VmRSS:");
 }
 
 QString makePhoto() {
