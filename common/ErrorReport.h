@@ -43,6 +43,17 @@ public:
     bool askContinue(const QString& title, const QString& text) override;
 };
 
+/// Only notes that something was reported, where no message box may be shown (a worker thread, a
+/// drawing made for a copy); the caller then treats the work as failed.
+class RecordingErrorReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString&, const QString&) override {
+        failed = true;
+        return true;
+    }
+    bool failed = false;
+};
+
 /// Runs a guarded handler's steps in order. A step that raises an AppError whose number is in
 /// `passOver` is passed over silently; any other AppError (or std::exception, as error 0 with its
 /// message) shows the report: Yes goes on with the next step, No leaves. Returns false when the

@@ -2,6 +2,7 @@
 #include "framella/shell/ThumbNailCommands.h"
 
 #include "common/AppError.h"
+#include "common/ErrorReport.h"
 #include "framella/printing/frmPrintImage.h"
 #include "framella/shell/frmAbout.h"
 #include "framella/thumbnails/ThumbNailCell.h"
@@ -93,11 +94,14 @@ void ThumbNailCommands::CopyThumbNailToClipBoard(const ThumbNailCell& cell) {
         const QSize size = cell.pictureInnerRect().size();
         if (size.isEmpty())
             throw AppError(errors::kInvalidPicture, QStringLiteral("the thumbnail has no picture area."));
+        // The copy is the picture area at its size in pixels, whatever the screen's density: on a
+        // dense screen the drawing on screen has more pixels, so the picture is drawn once more.
         QImage image = cell.pictureImage();
         if (image.size() != size) {
-            // Nothing drawn yet: the area shows its background.
-            image = QImage(size, QImage::Format_RGB32);
-            image.fill(ThumbNailCell::pictureBackground());
+            RecordingErrorReporter reporter;
+            image = renderFittedPicture(cell.Picture(), size, ThumbNailCell::pictureBackground(), reporter);
+            if (reporter.failed)
+                throw AppError(errors::kInvalidPicture, QStringLiteral("the picture can no longer be drawn."));
         }
         image.setDevicePixelRatio(1.0);
         clipboard::copyImage(m_services.clipboard, image);

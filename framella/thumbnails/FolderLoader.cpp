@@ -21,17 +21,6 @@ namespace {
 
 const QString kSource = QStringLiteral("ctlThumbNailList");
 
-/// Collects the reports of drawing on a worker thread, where no message box can be shown; the
-/// file then counts as unreadable.
-class RecordingErrorReporter final : public ErrorReporter {
-public:
-    bool askContinue(const QString&, const QString&) override {
-        failed = true;
-        return true;
-    }
-    bool failed = false;
-};
-
 std::atomic<std::uint64_t> g_nextRunId{1};
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
@@ -101,14 +90,14 @@ struct FolderLoader::Run {
     std::uint64_t id = g_nextRunId++;
     const PictureLoader* loader = nullptr;
     QStringList paths;
-    QSize renderSize;
     QColor background;
-    QSize minThumbnail;
     int window = 1;
     int maxWorkers = 1;
     std::atomic<bool> cancelled{false};
 
     QMutex mutex;
+    QSize renderSize; // may change while the run goes (another screen)
+    QSize minThumbnail;
     QObject* notifier = nullptr; // the loader, while this run is its current one
     std::vector<std::optional<LoadedFile>> results;
     std::vector<bool> started;
@@ -140,6 +129,8 @@ struct FolderLoader::Run {
     static void work(const std::shared_ptr<Run>& run) {
         for (;;) {
             int index = -1;
+            QSize renderSize;
+            QSize minThumbnail;
             {
                 QMutexLocker lock(&run->mutex);
                 if (!run->cancelled.load())
@@ -149,9 +140,11 @@ struct FolderLoader::Run {
                     return;
                 }
                 run->started[static_cast<std::size_t>(index)] = true;
+                renderSize = run->renderSize;
+                minThumbnail = run->minThumbnail;
             }
             LoadedFile result =
-                loadThumbnail(*run->loader, run->paths.at(index), run->renderSize, run->background, run->minThumbnail);
+                loadThumbnail(*run->loader, run->paths.at(index), renderSize, run->background, minThumbnail);
             QMutexLocker lock(&run->mutex);
             if (run->cancelled.load()) {
                 --run->workers;
@@ -255,6 +248,16 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->notifier = this;
     m_run = std::move(run);
     pump();
+}
+
+void FolderLoader::setRenderSize(QSize renderSize, QSize minThumbnail) {
+    m_renderSize = renderSize;
+    m_minThumbnail = minThumbnail;
+    if (m_run) {
+        QMutexLocker lock(&m_run->mutex);
+        m_run->renderSize = renderSize;
+        m_run->minThumbnail = minThumbnail;
+    }
 }
 
 void FolderLoader::cancel() {

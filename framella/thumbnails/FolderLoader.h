@@ -43,10 +43,13 @@ public:
     explicit FolderLoader(const PictureLoader& loader, QObject* parent = nullptr);
     ~FolderLoader() override;
 
-    /// Starts loading `paths` with thumbnails of `renderSize` pixels on `background`; a run that
-    /// was going is abandoned. `minThumbnail` is the smallest picture (device pixels) that draws the
-    /// thumbnail sharply.
+    /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; a run
+    /// that was going is abandoned. `minThumbnail` is the smallest picture (device pixels) that
+    /// draws the thumbnail sharply (`renderSize` when empty).
     void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
+    /// The thumbnails are wanted at another size from now on (the view moved to a screen of
+    /// another density): files not yet started and later redraws use it.
+    void setRenderSize(QSize renderSize, QSize minThumbnail = {});
     /// Abandons the running load: nothing more is reported from it.
     void cancel();
     bool running() const;
@@ -63,9 +66,9 @@ public:
     /// it, which lets the next files start.
     LoadedFile take(int index);
 
-    /// Draws the thumbnail of `path` again (through the disk cache where there is one) with the
-    /// last run's sizes, for a cell that let go of its drawing; `redrawn` brings it unless this
-    /// loader is gone or `forgetRedraws` was called since.
+    /// Draws the thumbnail of `path` again (through the disk cache where there is one) at the
+    /// current render size, for a cell that let go of its drawing or needs one for another screen;
+    /// `redrawn` brings it unless this loader is gone or `forgetRedraws` was called since.
     void redraw(int cell, const QString& path);
     void forgetRedraws();
 

@@ -14,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -53,6 +54,14 @@ QImage renderFittedPicture(const PicturePtr& picture, QSize size, const QColor& 
     return image;
 }
 
+QSize deviceSize(QSize logical, qreal ratio) {
+    if (logical.isEmpty())
+        return {};
+    // A hair below the next whole number still counts as that number (1.1 * 95 is 104.50000001).
+    const auto up = [ratio](int length) { return static_cast<int>(std::ceil(length * ratio - 1e-6)); };
+    return {up(logical.width()), up(logical.height())};
+}
+
 ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host) : m_reporter(reporter), m_host(host) {
     relayout();
 }
@@ -78,10 +87,35 @@ QRect ThumbNailCell::pictureInnerRect() const {
     return area;
 }
 
+QSize ThumbNailCell::pictureDeviceSize() const {
+    return deviceSize(pictureInnerRect().size(), m_devicePixelRatio);
+}
+
+bool ThumbNailCell::needsRedraw() const {
+    return m_picture && (m_image.size() != pictureDeviceSize() || m_image.devicePixelRatio() != m_devicePixelRatio);
+}
+
+void ThumbNailCell::setDevicePixelRatio(qreal ratio, Redraw redraw) {
+    ratio = ratio > 0 ? ratio : 1.0;
+    if (ratio == m_devicePixelRatio)
+        return;
+    m_devicePixelRatio = ratio;
+    if (redraw == Redraw::Later)
+        return; // the host repaints once for all its cells
+    if (m_picture)
+        drawPicture();
+    changed();
+}
+
+void ThumbNailCell::adoptDrawing(QImage image) {
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    m_image = std::move(image);
+}
+
 void ThumbNailCell::drawPicture() {
     if (!m_picture)
         return;
-    m_image = renderFittedPicture(m_picture, pictureInnerRect().size(), pictureBackground(), m_reporter);
+    adoptDrawing(renderFittedPicture(m_picture, pictureDeviceSize(), pictureBackground(), m_reporter));
 }
 
 void ThumbNailCell::relayout() {
@@ -102,12 +136,13 @@ void ThumbNailCell::relayout() {
         // Without a picture the area keeps what it showed, on a background that fills the new size.
         QImage resized;
         if (!after.isEmpty()) {
-            resized = QImage(after, QImage::Format_RGB32);
+            resized = QImage(pictureDeviceSize(), QImage::Format_RGB32);
+            resized.setDevicePixelRatio(m_devicePixelRatio);
             resized.fill(pictureBackground());
             QPainter painter(&resized);
             painter.drawImage(0, 0, m_image);
         }
-        m_image = resized;
+        adoptDrawing(std::move(resized));
     }
 }
 
@@ -126,18 +161,20 @@ void ThumbNailCell::setLoadFailure(const QString& description) {
 
 void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     m_picture = std::move(picture);
-    if (m_picture && rendered.size() == pictureInnerRect().size())
-        m_image = std::move(rendered);
-    else
+    if (m_picture && !rendered.isNull()) {
+        // One of another size stays, stretched, until the host draws it again (needsRedraw).
+        adoptDrawing(std::move(rendered));
+    } else {
         drawPicture();
+    }
     m_filePath.clear();
     changed();
 }
 
 void ThumbNailCell::restorePictureImage(QImage rendered) {
-    if (!m_picture || rendered.size() != pictureInnerRect().size())
+    if (!m_picture || rendered.size() != pictureDeviceSize())
         return;
-    m_image = std::move(rendered);
+    adoptDrawing(std::move(rendered));
     changed();
 }
 
@@ -155,10 +192,10 @@ void ThumbNailCell::SetFileName(const QString& value) {
 
 void ThumbNailCell::LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
     PicturePtr picture = loader.LoadPicture(FileName);
-    QImage image = renderFittedPicture(picture, pictureInnerRect().size(), pictureBackground(), m_reporter);
+    QImage image = renderFittedPicture(picture, pictureDeviceSize(), pictureBackground(), m_reporter);
     m_picture = std::move(picture);
     if (!image.isNull())
-        m_image = std::move(image);
+        adoptDrawing(std::move(image));
     m_nameText = namePart(FileName);
     m_filePath = FileName;
     changed();
@@ -411,9 +448,17 @@ void paintPictureArea(QPainter& painter, const ThumbNailCell& cell) {
             thumbnails::paintBrokenPictureMark(painter, inner);
         return;
     }
-    if (image.width() < inner.width() || image.height() < inner.height())
-        painter.fillRect(inner, ThumbNailCell::pictureBackground());
-    painter.drawImage(inner.topLeft(), image, QRect(QPoint(0, 0), inner.size()));
+    painter.save();
+    if (image.size() == cell.pictureDeviceSize()) {
+        // Pixel for pixel: the drawing covers the area (its size rounded up); the clip trims it.
+        painter.setClipRect(inner, Qt::IntersectClip);
+        painter.drawImage(QPointF(inner.topLeft()), image);
+    } else {
+        // Made for another size or screen: stretched until the cell's host draws it again.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(inner), image);
+    }
+    painter.restore();
 }
 
 void paintCheckBox(QPainter& painter, const ThumbNailCell& cell, const QWidget* widget) {

@@ -68,14 +68,18 @@ public:
     /// Stores the picture, draws it fitted into the picture area and empties the file path. No
     /// picture leaves the area's drawing as it is.
     void SetPicture(PicturePtr picture);
-    /// The same with the picture already drawn for the current picture area (by a worker thread);
-    /// a drawing of another size is drawn again here.
+    /// The same with the picture already drawn for the current picture area (by a worker thread).
+    /// A drawing of another size (made before the screen or the area changed) is shown stretched
+    /// until the host brings a new one (`needsRedraw`); no drawing at all is drawn here.
     void setRenderedPicture(PicturePtr picture, QImage rendered);
     /// Lets go of the picture area's drawing to save memory (the picture stays); the area shows
     /// its background until `restorePictureImage` brings a drawing back.
     void dropPictureImage() { m_image = QImage(); }
     /// Puts back a drawing made for the current picture area; one of another size is ignored.
     void restorePictureImage(QImage rendered);
+    /// Whether the cell has a picture whose drawing is missing or was made for another size or
+    /// screen (the host then draws it again, the cells in view first).
+    bool needsRedraw() const;
     /// Why the cell's file could not be read (the loader's error description), shown as a
     /// broken-picture mark in the picture area and as the cell's tooltip; empty when it was read.
     const QString& loadFailure() const { return m_loadFailure; }
@@ -151,9 +155,19 @@ public:
     void SetVisible(bool visible);
 
     const thumbnails::CellLayout& layout() const { return m_layout; }
-    /// The picture area inside its border: the size of the off-screen image.
+    /// The picture area inside its border (pixels).
     QRect pictureInnerRect() const;
-    /// The picture area's off-screen image; null until something was drawn (shows the background).
+    /// Device pixels per pixel of the screen the cell is shown on (1 until the host says). The
+    /// layout stays in pixels; only the picture area's drawing is made in device pixels.
+    qreal devicePixelRatio() const { return m_devicePixelRatio; }
+    /// Changes the ratio. `Redraw::Now` draws the picture again at once (a cell on its own);
+    /// `Redraw::Later` keeps the old drawing, shown stretched, until the host brings a new one.
+    enum class Redraw { Now, Later };
+    void setDevicePixelRatio(qreal ratio, Redraw redraw = Redraw::Now);
+    /// The size of the picture area's drawing: the inner area in device pixels, rounded up.
+    QSize pictureDeviceSize() const;
+    /// The picture area's off-screen image (`pictureDeviceSize`, tagged with the ratio); null
+    /// until something was drawn (shows the background).
     const QImage& pictureImage() const { return m_image; }
     /// The picture area's background (the system window colour).
     static QColor pictureBackground();
@@ -169,6 +183,8 @@ public:
 private:
     void relayout();
     void drawPicture();
+    /// Takes `image` as the picture area's drawing, tagged with the cell's ratio.
+    void adoptDrawing(QImage image);
     void changed();
     void propertyChanged(const char* name);
 
@@ -187,6 +203,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     thumbnails::CellLayout m_layout;
+    qreal m_devicePixelRatio = 1.0;
     QImage m_image;
 };
 
@@ -196,10 +213,14 @@ struct CellPaintOptions {
     const QWidget* widget = nullptr;
 };
 
-/// Draws a picture fitted and centred into a new image of `size` (pixels) on `background`; a null
-/// image for no picture or an empty size. Safe on worker threads: each call draws its own image.
+/// Draws a picture fitted and centred into a new image of `size` (device pixels) on `background`; a
+/// null image for no picture or an empty size. Safe on worker threads: each call draws its own image.
 QImage renderFittedPicture(const PicturePtr& picture, QSize size, const QColor& background, ErrorReporter& reporter);
 
+/// The size in device pixels of `logical` pixels at `ratio`, rounded up so a drawing covers them.
+QSize deviceSize(QSize logical, qreal ratio);
+
 /// Draws a cell at the painter's origin (the cell's top-left corner). The one drawing path of the
-/// list's cells and of the stand-alone cell; it only copies the cell's off-screen picture image.
+/// list's cells and of the stand-alone cell; it only copies the cell's off-screen picture image,
+/// pixel for pixel where the painter's screen has the cell's ratio.
 void paintThumbNailCell(QPainter& painter, const ThumbNailCell& cell, const CellPaintOptions& options);

@@ -22,6 +22,7 @@ bool raisesCellEvents(CellPart part) {
 ctlThumbNail::ctlThumbNail(ErrorReporter& reporter, QWidget* parent)
     : QWidget(parent), m_cell(reporter, this), m_menu(createAutoVerbMenu(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    m_cell.setDevicePixelRatio(devicePixelRatioF());
     m_cell.InitProperties();
     m_cell.setSize(width(), height());
 }
@@ -46,7 +47,15 @@ void ctlThumbNail::cellPropertyChanged(const ThumbNailCell&, const QString& name
     Q_EMIT PropertyChanged(name);
 }
 
+bool ctlThumbNail::event(QEvent* event) {
+    // Moved to a screen with another pixel density: the picture is drawn again for it.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        m_cell.setDevicePixelRatio(devicePixelRatioF());
+    return QWidget::event(event);
+}
+
 void ctlThumbNail::paintEvent(QPaintEvent*) {
+    m_cell.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(this);
     paintThumbNailCell(painter, m_cell, CellPaintOptions{focusFrameShown(), this});
 }
@@ -56,6 +65,7 @@ void ctlThumbNail::resizeEvent(QResizeEvent*) {
 }
 
 void ctlThumbNail::showEvent(QShowEvent*) {
+    m_cell.setDevicePixelRatio(devicePixelRatioF());
     update();
 }
 

@@ -133,6 +133,8 @@ ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporte
     connect(m_folder, &thumbnails::FolderLoader::redrawn, this, &ctlThumbNailList::redrawn);
 
     auto templateCell = std::make_unique<ThumbNailCell>(reporter, static_cast<CellHost*>(this));
+    m_devicePixelRatio = devicePixelRatioF();
+    templateCell->setDevicePixelRatio(m_devicePixelRatio);
     PropertyBag templateState;
     templateState.write(QStringLiteral("FileNameBackColor"), COLORREF{0x00C0FFC0u}, COLORREF{0x00C0E0FFu});
     templateState.write(QStringLiteral("PictureBorder"), 0, 1);
@@ -222,7 +224,7 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
         AddItem(nullptr, paths.last(), 0, true);
     }
     ArrangeItems(false);
-    m_folder->start(paths, renderSize(), ThumbNailCell::pictureBackground(), minThumbnailSize());
+    m_folder->start(paths, renderSize(), ThumbNailCell::pictureBackground());
     updateVisibleRange();
 
     std::vector<AppError> failures;
@@ -261,6 +263,8 @@ bool ctlThumbNailList::LoadPicturesFromPath(const QString& SearchPath, const QSt
                 cell.SetFileName(paths.at(i));
                 if (!keepsImage(i + 1))
                     cell.dropPictureImage();
+                else
+                    redrawIfStale(i + 1);
             } else if (!result.picture && result.error) {
                 cell.setLoadFailure(result.error->description());
             }
@@ -297,6 +301,8 @@ void ctlThumbNailList::showLoaded(int fileIndex) {
     cell.SetFileName(path);
     if (!keepsImage(fileIndex + 1))
         cell.dropPictureImage();
+    else
+        redrawIfStale(fileIndex + 1);
 }
 
 bool ctlThumbNailList::keepsImage(int index) const {
@@ -317,10 +323,34 @@ void ctlThumbNailList::keepImagesNear(int first, int last) {
         if (!keepsImage(i)) {
             if (!cell->pictureImage().isNull())
                 cell->dropPictureImage();
-        } else if (i >= first && i <= last && cell->pictureImage().isNull() && m_redrawing.insert(i).second) {
-            m_folder->redraw(i, cell->FilePath());
+        } else if (i >= first && i <= last) {
+            redrawIfStale(i);
         }
     }
+}
+
+void ctlThumbNailList::redrawIfStale(int index) {
+    const ThumbNailCell* cell = m_cells[static_cast<std::size_t>(index)].get();
+    if (cell && cell->needsRedraw() && !cell->FilePath().isEmpty() && m_redrawing.insert(index).second)
+        m_folder->redraw(index, cell->FilePath());
+}
+
+void ctlThumbNailList::syncDevicePixelRatio() {
+    const qreal ratio = m_viewport->devicePixelRatioF();
+    if (ratio == m_devicePixelRatio)
+        return;
+    m_devicePixelRatio = ratio;
+    for (const auto& cell : m_cells) {
+        if (!cell)
+            continue;
+        // Cells of a folder are drawn again on the pool, those in view first; a picture the program
+        // gave a cell directly has no file to go back to and is drawn here.
+        const bool fromFile = !cell->FilePath().isEmpty();
+        cell->setDevicePixelRatio(ratio, fromFile ? ThumbNailCell::Redraw::Later : ThumbNailCell::Redraw::Now);
+    }
+    m_folder->setRenderSize(renderSize());
+    m_viewport->update();
+    updateVisibleRange();
 }
 
 void ctlThumbNailList::redrawn(int index, const QImage& image) {
@@ -328,12 +358,6 @@ void ctlThumbNailList::redrawn(int index, const QImage& image) {
     if (index < 1 || index > ItemCount() || !m_cells[static_cast<std::size_t>(index)] || !keepsImage(index))
         return;
     m_cells[static_cast<std::size_t>(index)]->restorePictureImage(image);
-}
-
-QSize ctlThumbNailList::minThumbnailSize() const {
-    const QSize size = renderSize();
-    const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
-    return {static_cast<int>(std::ceil(size.width() * ratio)), static_cast<int>(std::ceil(size.height() * ratio))};
 }
 
 void ctlThumbNailList::updateVisibleRange() {
@@ -353,12 +377,13 @@ void ctlThumbNailList::updateVisibleRange() {
 }
 
 QSize ctlThumbNailList::renderSize() const {
-    return m_cells[0]->pictureInnerRect().size();
+    return m_cells[0]->pictureDeviceSize();
 }
 
 ThumbNailCell* ctlThumbNailList::AddItem(PicturePtr picImage, const QString& FileName, int, bool NoArrange) {
     const ThumbNailCell& templateCell = *m_cells[0];
     auto cell = std::make_unique<ThumbNailCell>(m_reporter, static_cast<CellHost*>(this));
+    cell->setDevicePixelRatio(templateCell.devicePixelRatio());
     cell->copyPropertiesFrom(templateCell);
     cell->setSize(templateCell.Width(), templateCell.Height());
     cell->Move(templateCell.Left(), templateCell.Top());
@@ -594,6 +619,7 @@ int ctlThumbNailList::indexAt(QPoint viewportPoint) const {
 }
 
 void ctlThumbNailList::paintViewport(QPainter& painter, const QRect& exposed) {
+    syncDevicePixelRatio(); // the window may have moved to a screen of another density
     const int border = borderWidth(m_borderStyle);
     const QRect inner = m_viewport->rect().adjusted(border, border, -border, -border);
     painter.fillRect(exposed, colours::toQColor(m_backColor));

@@ -180,8 +180,10 @@ private:
     void setCurrent(int index);
     void ensureVisible(int index);
     QSize viewportInnerSize() const;
+    /// The size of a cell's picture drawing in device pixels.
     QSize renderSize() const;
-    QSize minThumbnailSize() const;
+    void syncDevicePixelRatio();
+    void redrawIfStale(int index);
     void cancelLoad();
     void showLoaded(int fileIndex);
     void updateVisibleRange();
@@ -235,5 +237,6 @@ private:
     int m_keepFirst = 1;
     int m_keepLast = std::numeric_limits<int>::max();
     std::unordered_set<int> m_redrawing;
+    qreal m_devicePixelRatio = 1.0; // of the screen the cells were last drawn for
     std::shared_ptr<LoadRun> m_load;
 };

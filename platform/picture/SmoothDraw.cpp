@@ -23,7 +23,8 @@ void drawImageSmooth(QPainter& painter, const QRectF& target, const QImage& imag
 
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QTransform& xf = painter.worldTransform();
+    // Device pixels, with the screen's density: on a 2x screen the picture shrinks to twice the size.
+    const QTransform& xf = painter.deviceTransform();
     const QRectF device = xf.mapRect(dest);
     const int deviceWidth = static_cast<int>(std::ceil(device.width()));
     const int deviceHeight = static_cast<int>(std::ceil(device.height()));

@@ -13,6 +13,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cmath>
+
 #include <limits>
 
 namespace metadata {
@@ -225,8 +227,12 @@ void DrawingSurface::DrawStretched(const MetadataImage& image, int left, int top
     const QRect source = QRect(sourceLeft, sourceTop, sourceWidth, sourceHeight) & image.picture().rect();
     if (width <= 0 || height <= 0 || source.isEmpty())
         return;
-    m_painter->drawImage(QPoint(left, top),
-                         image.scaledPart(source, QSize(width, height), m_quality == kQualitySmooth));
+    // Scaled to the device pixels the rectangle covers, so a dense screen shows the finer detail.
+    const double ratio = m_painter->device() ? m_painter->device()->devicePixelRatioF() : 1.0;
+    const QSize device(static_cast<int>(std::lround(width * ratio)), static_cast<int>(std::lround(height * ratio)));
+    QImage scaled = image.scaledPart(source, device, m_quality == kQualitySmooth);
+    scaled.setDevicePixelRatio(ratio);
+    m_painter->drawImage(QRectF(left, top, width, height), scaled);
 }
 
 void DrawingSurface::Detach() {
