@@ -4,6 +4,7 @@
 #include "common/ErrorReport.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 #include "platform/picture/PictureLoader.h"
+#include "platform/picture/SmoothDraw.h"
 
 #include <QDir>
 #include <QMutex>
@@ -30,8 +31,7 @@ QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
     const QSize fitted = thumbnail.size().scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     const QPoint at((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(at, fitted), thumbnail);
+    picture::drawImageSmooth(painter, QRectF(QRect(at, fitted)), thumbnail, QRectF(thumbnail.rect()));
     return image;
 }
 

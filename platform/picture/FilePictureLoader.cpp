@@ -217,9 +217,10 @@ PictureThumbnail FilePictureLoader::LoadThumbnail(const QString& path, QSize min
         file.close();
         RasterSource source{path, rasterFormat(kind), upright};
         if (image.isNull()) {
-            // Decoded for the thumbnail only: handed out, not kept in the pixel cache.
+            // Decoded for the thumbnail only: handed out, not kept in the pixel cache. It is shrunk
+            // once for the cache entry and once for the drawing, each straight from the decode.
             const QSize box = side > 0 ? QSize(side, side) : minSize;
-            image = decodeRaster(source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright), m_limits);
+            image = decodeRasterCovering(source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright), m_limits);
         }
         if (side > 0 && covers(image.size(), upright, QSize(side, side)))
             m_thumbnails->write(path, modified, side, {image, upright, mimeType(kind)});

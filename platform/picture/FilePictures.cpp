@@ -125,6 +125,20 @@ QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits
     }
 }
 
+QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits) {
+    const QSize full = source.uprightSize;
+    if (source.format != RasterFormat::Jpeg || full.isEmpty())
+        return decodeRaster(source, full, limits);
+    // The reader picks its reduction by whole divisions of the stored size, so asking for exactly
+    // the reduced size (rounded down) gets the decoder's own output without a further scaling.
+    for (const int n : {8, 4, 2}) {
+        const QSize reduced(full.width() / n, full.height() / n);
+        if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height())
+            return decodeRaster(source, reduced, limits);
+    }
+    return decodeRaster(source, full, limits);
+}
+
 RasterFilePicture::RasterFilePicture(RasterSource source, PictureKind kind, std::shared_ptr<PixelCache> cache,
                                      DecodeLimits limits, const QImage& firstRendition)
     : m_source(std::move(source)),

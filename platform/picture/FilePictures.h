@@ -29,6 +29,11 @@ struct RasterSource {
 /// 1/8 scale when that is enough, other formats decode whole and are shrunk smoothly. Throws AppError
 /// 53 when the file has gone and 481 when it cannot be decoded. Thread-safe.
 QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits& limits);
+/// Decodes the picture for drawing at no more than `atLeast` pixels, leaving the one shrinking step
+/// to the caller (two in a row would blur fine detail): a JPEG at the smallest of the decoder's
+/// own reductions (1/2, 1/4, 1/8) that still covers `atLeast`, other formats whole. Upright; throws
+/// as decodeRaster does. Thread-safe.
+QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits);
 
 /// A bitmap or icon read from a file. It keeps only its file name and size; pixels are decoded at
 /// the size they are drawn and kept in the loader's shared PixelCache, so a folder of large photos

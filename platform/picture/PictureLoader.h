@@ -7,8 +7,9 @@
 #include <QSize>
 #include <QString>
 
-/// A picture and, when one was at hand without decoding the picture, a small image of it for a
-/// thumbnail (same aspect ratio, upright).
+/// A picture and, when the loader had one at hand, an image of it for a thumbnail (same aspect
+/// ratio, upright): at least the size asked for (unless the picture is smaller), possibly larger,
+/// so that the caller shrinks it only once to what it draws.
 struct PictureThumbnail {
     PicturePtr picture;
     QImage image; ///< null: draw the picture itself

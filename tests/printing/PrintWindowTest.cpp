@@ -6,6 +6,7 @@
 #include "framella/widgets/ctlStyledButton.h"
 #include "platform/picture/ImagePicture.h"
 #include "tests/support/FakePrinterService.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -108,7 +109,7 @@ TEST(PrintWindow, OpensWithTheNaturalSizeFitsPrintsAndClosesOnCancel) {
         },
         &messages);
     ASSERT_TRUE(ran);
-    QTRY_VERIFY(window.isNull()); // Cancel destroys the window
+    ASSERT_SOON(window.isNull()); // Cancel destroys the window
     ASSERT_TRUE(window.isNull());
 
     // A new window starts from the stored settings, not from what the last one printed with.

@@ -87,7 +87,7 @@ protected:
     void closeAndWait() {
         ASSERT_TRUE(window);
         window->close();
-        QTRY_VERIFY(window.isNull());
+        ASSERT_SOON(window.isNull());
     }
 
     void select(const QString& path, bool byProgram = false) {
@@ -313,7 +313,7 @@ TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
     });
     select(folder.path());
     EXPECT_EQ(loaded, 2) << "the load stopped when the window closed";
-    QTRY_VERIFY(window.isNull());
+    ASSERT_SOON(window.isNull());
     EXPECT_TRUE(iniText().contains("Left=192"));
     EXPECT_TRUE(iniText().contains("Top=200"));
 }
@@ -353,7 +353,7 @@ TEST_F(BrowserWindowTest, MenusToolbarAndStatusBarCarryTheirCaptions) {
     ASSERT_TRUE(exitItem);
     EXPECT_EQ(exitItem->text(), "E&xit");
     exitItem->trigger();
-    QTRY_VERIFY(window.isNull());
+    ASSERT_SOON(window.isNull());
     EXPECT_TRUE(iniText().contains("Left=192"));
 }
 
@@ -370,9 +370,9 @@ TEST(FolderTreeviewTest, ListsVisibleFoldersAndReportsTheUsersMoves) {
 
     const QModelIndex index = tree.model()->index(folder.path());
     tree.expand(index);
-    QTRY_COMPARE(tree.model()->rowCount(index), 2);
+    ASSERT_SOON(tree.model()->rowCount(index) == 2);
     // Rows arrive first and are sorted by name a moment later.
-    QTRY_COMPARE(tree.model()->fileName(tree.model()->index(0, 0, index)), QString("alpha"));
+    ASSERT_SOON(tree.model()->fileName(tree.model()->index(0, 0, index)) == QString("alpha"));
     tree.setFocus();
     QTest::keyClick(&tree, Qt::Key_Down);
     ASSERT_EQ(spy.size(), 2);

@@ -215,7 +215,7 @@ TEST_F(CommandsTest, ContextMenusCallTheCommandsOnTheirCell) {
     ASSERT_TRUE(list.AutoVerbMenu());
     click(list, 3, Qt::RightButton);
     QMenu* menu = list.autoVerbMenu();
-    QTRY_VERIFY(menu->isVisible());
+    ASSERT_SOON(menu->isVisible());
     menu->findChild<QAction*>("mnuAutoVerbExternalViewer")->trigger();
     menu->close();
     ASSERT_EQ(fakes.launcher.started.size(), 1);
@@ -300,7 +300,7 @@ TEST_F(CommandsTest, ARightClickOnTheGridBackgroundPopsUpTheEditMenu) {
     const QPoint background(list.viewport()->width() - 20, list.viewport()->height() - 20);
     ASSERT_EQ(list.indexAt(background), 0);
     QTest::mouseClick(list.viewport(), Qt::RightButton, {}, background);
-    QTRY_VERIFY(window->mnuEdit()->isVisible());
+    ASSERT_SOON(window->mnuEdit()->isVisible());
     window->mnuEdit()->close();
     EXPECT_FALSE(list.autoVerbMenu()->isVisible());
 }
@@ -326,7 +326,7 @@ TEST_F(CommandsTest, SelectedCellCommandsAndShortcuts) {
     // Ctrl+P opens the modal print window on the selected cell's picture.
     bool sawPicture = false;
     QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(qobject_cast<frmPrintImage*>(QApplication::activeModalWidget()) != nullptr);
+        ASSERT_SOON(qobject_cast<frmPrintImage*>(QApplication::activeModalWidget()) != nullptr);
         auto* print = qobject_cast<frmPrintImage*>(QApplication::activeModalWidget());
         sawPicture = window->commands().printWindowOpen();
         print->close();
@@ -340,7 +340,7 @@ TEST_F(CommandsTest, SettingsIsModalAndAboutIsNot) {
     open();
     bool modal = false;
     QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(qobject_cast<frmSetting*>(QApplication::activeModalWidget()) != nullptr);
+        ASSERT_SOON(qobject_cast<frmSetting*>(QApplication::activeModalWidget()) != nullptr);
         modal = true;
         QApplication::activeModalWidget()->close();
     });

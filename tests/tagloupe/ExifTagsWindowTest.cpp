@@ -6,6 +6,7 @@
 #include "tagloupe/metadata/PictureMetadata.h"
 #include "tests/support/FakeDialogService.h"
 #include "tests/support/FakeScreenService.h"
+#include "tests/support/TestSupport.h"
 #include "tests/tagloupe/ExifFixtures.h"
 
 #include <QAccessible>
@@ -225,7 +226,7 @@ TEST_F(ExifTagsWindowTest, ResizingFollowsTheLayoutRuleAndSkipsImpossibleSizes) 
     makeWindow();
     QWidget* client = window->centralWidget();
     window->resize(800, 600);
-    QTRY_COMPARE(client->width(), 800);
+    ASSERT_SOON(client->width() == 800);
     const int w = client->width();
     const int h = client->height();
     EXPECT_EQ(window->txtFilename->width(), w - 80 - 69 - 4);
@@ -237,7 +238,7 @@ TEST_F(ExifTagsWindowTest, ResizingFollowsTheLayoutRuleAndSkipsImpossibleSizes) 
     // Too small for the split area: it keeps its size while the other steps still apply.
     const QSize splitBefore = window->picSplit->size();
     window->resize(120, 40);
-    QTRY_COMPARE(client->width(), 120);
+    ASSERT_SOON(client->width() == 120);
     ASSERT_LT(client->height(), 48 + 4);
     EXPECT_EQ(window->picSplit->size(), splitBefore);
     EXPECT_EQ(window->cmdOpen->x(), window->txtFilename->geometry().right() + 1 + 2);

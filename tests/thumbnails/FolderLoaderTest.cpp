@@ -83,7 +83,7 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
     folder.setVisibleRange(80, 89); // the user scrolled down
 
     for (int i = 80; i <= 89; ++i)
-        QTRY_VERIFY(folder.isReady(i));
+        ASSERT_SOON(folder.isReady(i));
     // Nothing beyond the window ahead of the first file was started, except what is in view.
     for (const QString& path : loader.order()) {
         const auto index = paths.indexOf(path);
@@ -93,7 +93,7 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
 
     loader.open();
     for (int i = 0; i < 100; ++i) {
-        QTRY_VERIFY(folder.isReady(i));
+        ASSERT_SOON(folder.isReady(i));
         const thumbnails::LoadedFile file = folder.take(i);
         ASSERT_TRUE(file.picture) << i;
         EXPECT_EQ(file.image.size(), QSize(20, 20));
@@ -111,7 +111,7 @@ TEST(FolderLoaderTest, ErrorsComeBackWithTheirFile) {
     folder.start(paths, QSize(20, 20), Qt::white);
     QList<int> errors;
     for (int i = 0; i < 3; ++i) {
-        QTRY_VERIFY(folder.isReady(i));
+        ASSERT_SOON(folder.isReady(i));
         const auto file = folder.take(i);
         errors << (file.error ? file.error->number() : 0);
     }
@@ -193,7 +193,7 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
             return;
         scrolled = true;
         list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
-        QTRY_VERIFY(list.Item(120)->Picture()); // the last cell is drawn while the load is still at file 1
+        ASSERT_SOON(list.Item(120)->Picture()); // the last cell is drawn while the load is still at file 1
         reportedWhenShown = reported;
         loader.open();
     });
@@ -213,7 +213,7 @@ TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
     QObject::connect(raw, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
         if (index != 0)
             return;
-        QTRY_VERIFY(loader.order().contains(folder.file("b.jpg")));
+        ASSERT_SOON(loader.order().contains(folder.file("b.jpg")));
         QTimer::singleShot(0, [&] { list.reset(); }); // the window closes while b.jpg hangs
     });
     EXPECT_FALSE(raw->LoadPicturesFromPath(folder.path(), kBrowserPattern));
@@ -243,7 +243,7 @@ TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
         ASSERT_TRUE(list.Item(i)->Picture()) << "every cell keeps its picture";
 
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
-    QTRY_VERIFY(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
+    ASSERT_SOON(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
     EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
     EXPECT_LT(drawn().size(), 60);
 }

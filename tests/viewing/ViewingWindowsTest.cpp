@@ -53,11 +53,11 @@ TEST(PreviewWindow, OpensAtItsSizeFilledByThePreviewAndAnyNumberAreIndependent) 
     first->showNormal();
 
     first->close();
-    QTRY_VERIFY(first.isNull());
+    ASSERT_SOON(first.isNull());
     EXPECT_TRUE(second->isVisible()) << "closing one window leaves the other";
     QApplication::setActiveWindow(second);
     QTest::keyClick(second, Qt::Key_Escape);
-    QTRY_VERIFY(second.isNull()); // Escape closes the preview
+    ASSERT_SOON(second.isNull()); // Escape closes the preview
 }
 
 TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
@@ -150,6 +150,6 @@ TEST(PropertiesWindow, SizeTextsAndIndependentWindows) {
     c->ShowProperties(ImagePicture::make(filled(40, 30, Qt::green)), QStringLiteral("/p/c.png"));
     QApplication::setActiveWindow(c);
     QTest::keyClick(c, Qt::Key_Escape);
-    QTRY_VERIFY(c.isNull());
+    ASSERT_SOON(c.isNull());
     EXPECT_TRUE(a.isVisible());
 }

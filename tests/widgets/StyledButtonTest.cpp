@@ -5,6 +5,7 @@
 #include "common/PropertyBag.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -255,12 +256,12 @@ TEST_F(ButtonTest, ProgramLookIsExactInEveryStateAtTwoSizes) {
         expectProbes(b->grab().toImage(), upProbes(W, H, Ring::Hover), "hover");
 
         pointAway();
-        QTRY_VERIFY(!b->isHoverShown());
+        ASSERT_SOON(!b->isHoverShown());
         b->SetDefault(true);
         expectProbes(b->grab().toImage(), upProbes(W, H, Ring::Focus), "default button");
         b->SetDefault(false);
         b->setFocus();
-        QTRY_VERIFY(b->hasFocus());
+        ASSERT_SOON(b->hasFocus());
         expectProbes(b->grab().toImage(), upProbes(W, H, Ring::Focus), "focused");
         b->SetShowFocusRect(false);
         expectProbes(b->grab().toImage(), upProbes(W, H, Ring::Bevel), "focused without focus look");
@@ -493,16 +494,16 @@ TEST_F(ButtonTest, HoverStartsOnEntryAndEndsWithinAPollWhereverThePointerGoes) {
 
     // Straight onto the neighbour, then far away in one jump.
     pointAt(second, QPoint(40, 12));
-    QTRY_COMPARE(out.count(), 1);
+    ASSERT_SOON(out.count() == 1);
     EXPECT_FALSE(poll->isActive());
     EXPECT_FALSE(b->isHoverShown());
     pointAway();
-    QTRY_VERIFY(!second->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive());
+    ASSERT_SOON(!second->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive());
 
     pointAt(b, QPoint(40, 12));
     EXPECT_EQ(over.count(), 2);
     QCursor::setPos(3000, 3000); // leaves faster than any move event reaches the button
-    QTRY_COMPARE(out.count(), 2);
+    ASSERT_SOON(out.count() == 2);
     EXPECT_FALSE(poll->isActive());
 
     // Another window opened over the button under a resting pointer.
@@ -513,7 +514,7 @@ TEST_F(ButtonTest, HoverStartsOnEntryAndEndsWithinAPollWhereverThePointerGoes) {
     cover.show();
     cover.raise();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    QTRY_COMPARE(out.count(), 3);
+    ASSERT_SOON(out.count() == 3);
     EXPECT_FALSE(poll->isActive());
     EXPECT_EQ(over.count(), 3);
 }
@@ -534,7 +535,7 @@ TEST_F(ButtonTest, DragWithTheLeftButtonEndsTheHoverLookWithoutASecondMouseOver)
     EXPECT_EQ(over.count(), 1);
     EXPECT_EQ(out.count(), 0);
     pointAway();
-    QTRY_COMPARE(out.count(), 1);
+    ASSERT_SOON(out.count() == 1);
 }
 
 TEST_F(ButtonTest, KeyboardSpaceArrowsAndAccessKeys) {
@@ -546,7 +547,7 @@ TEST_F(ButtonTest, KeyboardSpaceArrowsAndAccessKeys) {
     showHost();
     QSignalSpy clicks(middle, &ctlStyledButton::Click);
     middle->setFocus();
-    QTRY_VERIFY(middle->hasFocus());
+    ASSERT_SOON(middle->hasFocus());
 
     QTest::keyPress(middle, Qt::Key_Space);
     EXPECT_TRUE(middle->isDrawnDown());
@@ -614,7 +615,7 @@ TEST_F(ButtonTest, AssistiveTechnologySeesAPushButton) {
     b->SetDefault(true);
     EXPECT_TRUE(a->state().defaultButton);
     b->setFocus();
-    QTRY_VERIFY(a->state().focused);
+    ASSERT_SOON(a->state().focused);
     b->SetEnabled(false);
     EXPECT_TRUE(a->state().disabled);
     actions->doAction(QAccessibleActionInterface::pressAction());
@@ -784,7 +785,7 @@ TEST_F(ButtonTest, PicturesAreMaskedPlacedAndGreyed) {
     image = b->grab().toImage();
     EXPECT_EQ(at(image, p.x() + 5, p.y() + 5), (Rgb{0, 0, 255}));
     pointAway();
-    QTRY_VERIFY(!b->isHoverShown());
+    ASSERT_SOON(!b->isHoverShown());
 
     b->SetUseMaskColor(false);
     image = b->grab().toImage();
