@@ -49,7 +49,7 @@ configure_and_build() {
 # can connect. The number is picked at random from a wide range, and the server itself claims it
 # (its lock file is created atomically; a taken number makes it exit at once, and the next is tried),
 # so runs starting together never share a display, and a number just given up by a server that is
-# still shutting down is not taken again at once.
+# still shutting down is not taken again at once. XVFB_SCREEN sets its size (default 1280x900x24).
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
@@ -62,7 +62,7 @@ start_xvfb() {
         n=$((100 + RANDOM % 800))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         : >"$numberfile"
-        Xvfb ":$n" -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+        Xvfb ":$n" -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x900x24}" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
         XVFB_PID=$!
         # The number arrives, followed by a line break, once the server accepts connections.
         for i in $(seq 1 300); do

@@ -4,6 +4,7 @@
 //
 //   folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]
 //                          [--grab-loading FILE]   (the list as the first screenful is drawn)
+//                          [--scale R]             (a screen of R device pixels per pixel)
 //
 // It also prints when every cell of the first screenful had its picture, and with --scroll the
 // frame times of scrolling from top to bottom a wheel notch at a time while the folder loads and
@@ -11,6 +12,7 @@
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
 //
 // The list has its default property set; --browser gives it the main window's values instead.
+#include "bench/support/ScreenScale.h"
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
@@ -68,19 +70,21 @@ bool screenfulDrawn(const ctlThumbNailList& list) {
     return list.ItemCount() > 0;
 }
 
-/// One frame of scrolling: a wheel notch down, then the viewport painted.
+/// One frame of scrolling: a wheel notch down, then what that left to paint painted, as the
+/// window's next update does (the part still in view is moved, the uncovered strip drawn).
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
-    list.viewport()->repaint();
+    QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
     return frame.nsecsElapsed() / 1e6;
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser]\n"
-                         "       folder_load --cells N [--size WxH]\n");
+    std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]\n"
+                         "                        [--grab-loading FILE] [--scale R]\n"
+                         "       folder_load --cells N [--size WxH] [--scale R]\n");
     return 2;
 }
 
@@ -89,6 +93,8 @@ int usage() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!takeScaleOption(argc, argv))
+        return usage();
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
@@ -187,7 +193,7 @@ int main(int argc, char** argv) {
         const double total = clock.nsecsElapsed() / 1e9;
         if (!screenfulAt && screenfulDrawn(list))
             screenfulAt = clock.nsecsElapsed();
-        std::printf("pictures %d\n", list.ItemCount());
+        std::printf("pictures %d\ndevice_pixel_ratio %.2f\n", list.ItemCount(), list.devicePixelRatioF());
         std::printf("all_drawn_s %.4f\n", total);
         if (listedAt && firstAt)
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);

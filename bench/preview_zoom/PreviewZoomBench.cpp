@@ -4,11 +4,13 @@
 // over the whole range 10..5000 %, one scroll step at several zooms, and the resident memory as the
 // zoom changes and a second window opens on the same picture.
 //
-//   preview_zoom_bench [PHOTO.jpg] [--runs N] [--grab DIR]
+//   preview_zoom_bench [PHOTO.jpg] [--runs N] [--grab DIR] [--scale R]
+// --scale R measures on a screen of R device pixels per pixel (2 for a high-density monitor).
 // --grab saves DIR/preview.png and DIR/properties.png, the two windows on the photo, and stops.
 // Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
 // folder once and reused.
 #include "bench/support/ProcessMemory.h"
+#include "bench/support/ScreenScale.h"
 #include "framella/viewing/PreviewRenderer.h"
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
@@ -109,6 +111,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     picture::tuneAllocatorForLargeImages(); // as the program does at start-up
+    if (!takeScaleOption(argc, argv)) {
+        std::fprintf(stderr, "usage: preview_zoom_bench [PHOTO.jpg] [--runs N] [--grab DIR] [--scale R]\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QString photo;
     int runs = 5;
@@ -124,7 +130,7 @@ int main(int argc, char** argv) {
     }
     if (photo.isEmpty())
         photo = makePhoto();
-    std::printf("photo: %s\n", qPrintable(photo));
+    std::printf("photo: %s\ndevice pixel ratio: %.2f\n", qPrintable(photo), app.devicePixelRatio());
     if (!grabDir.isEmpty()) {
         FilePictureLoader loader;
         const PicturePtr picture = loader.LoadPicture(photo);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -592,8 +593,15 @@ void ctlThumbNailList::resizeEvent(QResizeEvent*) {
 void ctlThumbNailList::scrollTo(int left, int top) {
     if (m_editor)
         finishRename();
+    const QPoint delta = QPoint(left, top) - m_surface.topLeft();
     m_surface.moveTo(left, top);
-    m_viewport->update();
+    // What stays in view moves with the surface; only the strip it uncovers is painted.
+    const int border = borderWidth(m_borderStyle);
+    const QRect inner = m_viewport->rect().adjusted(border, border, -border, -border);
+    if (m_viewport->isVisible() && std::abs(delta.x()) < inner.width() && std::abs(delta.y()) < inner.height())
+        m_viewport->scroll(delta.x(), delta.y(), inner);
+    else
+        m_viewport->update();
     updateVisibleRange();
 }
 

@@ -20,3 +20,11 @@ add_test(NAME framella_e2e_commands
                  ${CMAKE_BINARY_DIR}/screenshots)
 # It starts a print server, an X server and an accessibility bus of its own: alone, like the printing tests.
 set_tests_properties(framella_e2e_commands PROPERTIES TIMEOUT 240 LABELS e2e RUN_SERIAL TRUE)
+
+# Both programs on a 2x screen: thumbnails, mini preview, preview window and the EXIF viewer's pane
+# at device pixels, checked in screenshots.
+add_test(NAME framella_e2e_density
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_density.sh $<TARGET_FILE:framella> $<TARGET_FILE:tagloupe>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_density PROPERTIES TIMEOUT 180 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -207,6 +208,27 @@ TEST_F(ListTest, DrawsTheCellsOnTheSurface) {
     const QPoint nameBox = list.itemRect(2).topLeft() + QPoint(90, 93);
     EXPECT_EQ(shot.pixelColor(nameBox), colours::toQColor(0x00FFC0C0u));
     list.verticalScrollBar()->setValue(0);
+}
+
+TEST_F(ListTest, ScrollingShowsWhatAFullRepaintShows) {
+    // Scrolling moves what stays in view and paints only the uncovered strip: the window must then
+    // hold exactly what painting everything anew gives, in both directions and by large jumps.
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, Qt::darkGreen};
+    for (int i = 0; i < 60; ++i)
+        list.AddItem(solid(colours[i % 7]), QStringLiteral("/p/%1.jpg").arg(i + 1), 0, true);
+    list.ArrangeItems(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto onScreen = [&] {
+        QTest::qWait(20);
+        return list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QScrollBar* bar = list.verticalScrollBar();
+    for (const int value : {7, 67, 60, 200, 1, 900, 450, 0}) {
+        bar->setValue(value);
+        const QImage scrolled = onScreen();
+        list.viewport()->repaint();
+        EXPECT_EQ(scrolled, onScreen()) << "after scrolling to " << value;
+    }
 }
 
 TEST(ListPropertyTest, EmptyStoreGivesTheDefaults) {
