@@ -69,6 +69,7 @@ public:
     /// The surface's size in logical pixels and the device pixel ratio it is drawn at. Drops the kept
     /// tiles when they change.
     void setSurface(QSize logicalSize, double devicePixelRatio);
+    double devicePixelRatio() const { return m_dpr; }
 
     /// Draws every missing tile of `visible` (device pixels relative to the surface). Returns false
     /// when the picture cannot be drawn; errorText() then says why.

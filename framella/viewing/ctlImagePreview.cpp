@@ -458,6 +458,8 @@ void ctlImagePreview::paintFrame(QPainter& painter, const QRect& exposed) {
     const QColor back = colours::toQColor(m_frameBackColor, palette());
     painter.fillRect(exposed, back);
     const double dpr = m_frame->devicePixelRatioF();
+    if (dpr != m_renderer.devicePixelRatio())
+        refreshSurface(); // the window moved to a screen of another density: tiles for that one
     const QPoint origin = surfaceDeviceOrigin(m_surface, dpr);
     const QRectF surfaceRect(origin.x() / dpr, origin.y() / dpr, m_surface.width, m_surface.height);
 

@@ -63,10 +63,10 @@ double columnContrast(const QImage& image, const QRect& area) {
 
 /// The device pixels a logical rectangle covers on an image of `ratio`.
 QRect deviceRect(const QRect& logical, double ratio) {
-    return QRect(QPoint(static_cast<int>(std::ceil(logical.left() * ratio)),
-                        static_cast<int>(std::ceil(logical.top() * ratio))),
-                 QPoint(static_cast<int>(std::floor((logical.right() + 1) * ratio)) - 1,
-                        static_cast<int>(std::floor((logical.bottom() + 1) * ratio)) - 1));
+    return QRect(
+        QPoint(static_cast<int>(std::ceil(logical.left() * ratio)), static_cast<int>(std::ceil(logical.top() * ratio))),
+        QPoint(static_cast<int>(std::floor((logical.right() + 1) * ratio)) - 1,
+               static_cast<int>(std::floor((logical.bottom() + 1) * ratio)) - 1));
 }
 
 QImage grabbed(QWidget& widget) {
@@ -197,7 +197,8 @@ TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
         stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
-    FilePictureLoader loader({}, {}, std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
+    FilePictureLoader loader({}, {},
+                             std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
     RecordingErrorReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);
@@ -232,6 +233,31 @@ TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
     ASSERT_NE(bar, nullptr);
     bar->setValue(bar->maximum());
     ASSERT_SOON(list.Item(40)->pictureImage().size() == dense2x);
+}
+
+TEST(ScreenChange, APreviewMovedToADenserScreenDrawsItsTilesForIt) {
+    if (QGuiApplication::screens().size() < 2)
+        GTEST_SKIP() << "needs the two-screen configuration";
+    QScreen* plain = nullptr;
+    QScreen* dense = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        (screen->devicePixelRatio() >= 2.0 ? dense : plain) = screen;
+    ASSERT_TRUE(plain && dense);
+
+    ctlImagePreview preview;
+    preview.resize(300 + 17 + 2, 300 + 17 + 25 + 2);
+    preview.setScreen(plain);
+    preview.move(plain->geometry().topLeft());
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    preview.SetPicture(ImagePicture::make(stripes({400, 400}, 1)));
+    preview.SetZoom(50);
+    const QRect surface(static_cast<int>(preview.surface().left), static_cast<int>(preview.surface().top), 200, 200);
+    EXPECT_LT(columnContrast(grabbed(*preview.frameWidget()), deviceRect(surface, 1.0)), 40.0);
+
+    preview.windowHandle()->setScreen(dense);
+    ASSERT_SOON(preview.frameWidget()->devicePixelRatioF() == 2.0);
+    EXPECT_GT(columnContrast(grabbed(*preview.frameWidget()), deviceRect(surface, 2.0)), 200.0);
 }
 
 } // namespace
