@@ -160,6 +160,16 @@ TEST_F(CommandsTest, CopiesPutThePictureAtItsSizeAndTheThumbnailAsDrawn) {
     EXPECT_EQ(thumb, cell->pictureImage().convertToFormat(thumb.format()));
     EXPECT_EQ(thumb.pixelColor(48, 2), ThumbNailCell::pictureBackground()) << "the area's background above the fit";
     EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+
+    // On a 2x screen the cell draws 194 x 164 device pixels; the copy keeps the area's size.
+    cell->setDevicePixelRatio(2.0);
+    ASSERT_EQ(cell->pictureImage().size(), QSize(194, 164));
+    commands.CopyThumbNailToClipBoard(*cell);
+    const QImage dense = qvariant_cast<QImage>(fakes.clipboard.contents->imageData());
+    EXPECT_EQ(dense.size(), QSize(97, 82));
+    EXPECT_DOUBLE_EQ(dense.devicePixelRatio(), 1.0);
+    EXPECT_EQ(dense.convertToFormat(thumb.format()), thumb);
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
 }
 
 TEST_F(CommandsTest, CommandsOnACellWithoutPictureSayWhyAndDoNothing) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/ExifThumbnail.h"
 #include "platform/picture/FilePictureLoader.h"
+#include "platform/picture/FilePictures.h"
 #include "platform/picture/PictureFiles.h"
 #include "platform/picture/ThumbnailCache.h"
 
@@ -167,6 +168,33 @@ TEST_F(ThumbnailSourcesTest, EmbeddedThumbnailStandsInOnlyWhereItLooksLikeTheRed
         const QPoint secondHalf = turned ? QPoint(loaded.image.width() / 2, loaded.image.height() * 3 / 4)
                                          : QPoint(loaded.image.width() * 3 / 4, loaded.image.height() / 2);
         EXPECT_TRUE(near(loaded.image.pixel(secondHalf), Qt::blue)) << c.name;
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, ADecodeForAThumbnailIsTheSmallestReductionThatCovers) {
+    // A 2x screen needs twice the pixels: where 1/8 no longer covers the thumbnail, 1/4 does. The
+    // decode is handed out as made, so the caller shrinks it only once.
+    const QString jpeg = pictures.filePath(QStringLiteral("big.jpg"));
+    ASSERT_TRUE(halves({1600, 1200}, Qt::red, Qt::blue).save(jpeg, "JPEG", 90));
+    const QString png = pictures.filePath(QStringLiteral("big.png"));
+    ASSERT_TRUE(halves({1600, 1200}, Qt::red, Qt::blue).save(png, "PNG"));
+    const struct {
+        const char* name;
+        QString path;
+        RasterFormat format;
+        QSize atLeast, decoded;
+    } cases[] = {
+        {"97 x 82 at 1x", jpeg, RasterFormat::Jpeg, {97, 73}, {200, 150}},
+        {"the 128 cache entry", jpeg, RasterFormat::Jpeg, {128, 96}, {200, 150}},
+        {"194 x 164 at 2x, still covered by 1/8", jpeg, RasterFormat::Jpeg, {194, 146}, {200, 150}},
+        {"the 256 cache entry of a 2x screen", jpeg, RasterFormat::Jpeg, {256, 192}, {400, 300}},
+        {"half the picture", jpeg, RasterFormat::Jpeg, {800, 600}, {800, 600}},
+        {"more than half", jpeg, RasterFormat::Jpeg, {801, 600}, {1600, 1200}},
+        {"no reduced decode", png, RasterFormat::Png, {97, 73}, {1600, 1200}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = decodeRasterCovering({c.path, c.format, {1600, 1200}}, c.atLeast, {});
+        EXPECT_EQ(image.size(), c.decoded) << c.name;
     }
 }
 
