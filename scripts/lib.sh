@@ -50,6 +50,8 @@ configure_and_build() {
 # (its lock file is created atomically; a taken number makes it exit at once, and the next is tried),
 # so runs starting together never share a display, and a number just given up by a server that is
 # still shutting down is not taken again at once. XVFB_SCREEN sets its size (default 1280x900x24).
+# The server keeps its state when its last client leaves (-noreset), so a program started right
+# after the readiness check never meets a server in the middle of a reset.
 start_xvfb() {
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
         XDG_RUNTIME_DIR=$(mktemp -d)
@@ -62,7 +64,8 @@ start_xvfb() {
         n=$((100 + RANDOM % 800))
         [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
         : >"$numberfile"
-        Xvfb ":$n" -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x900x24}" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+        Xvfb ":$n" -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x900x24}" -nolisten tcp -noreset \
+            3>"$numberfile" >/dev/null 2>&1 &
         XVFB_PID=$!
         # The number arrives, followed by a line break, once the server accepts connections.
         for i in $(seq 1 300); do
@@ -118,10 +121,21 @@ wait_window() {
             echo "$wid"
             return 0
         fi
-        kill -0 "$pid" 2>/dev/null || return 1
+        if ! kill -0 "$pid" 2>/dev/null; then
+            x_server_state >&2
+            return 1
+        fi
         sleep 0.1
     done
     return 1
+}
+
+# x_server_state: one line on the X server of $DISPLAY, for the log of a program that ended early.
+x_server_state() {
+    local state=gone
+    [ -n "${XVFB_PID:-}" ] && kill -0 "$XVFB_PID" 2>/dev/null && state="running (pid $XVFB_PID)"
+    if xdpyinfo -display "${DISPLAY:-}" >/dev/null 2>&1; then state="$state, accepts clients"; else state="$state, refuses clients"; fi
+    echo "X server ${DISPLAY:-?}: $state; sockets: $(ls /tmp/.X11-unix 2>/dev/null | tr '\n' ' ')"
 }
 
 # close_window WID: asks the window to close as a window manager would, so its close handling runs.
