@@ -188,35 +188,35 @@ void FolderLoader::forgetRedraws() {
     ++m_inbox->generation;
 }
 
-void FolderLoader::redraw(int cell, const QString& path) {
-    if (m_renderSize.isEmpty())
+void FolderLoader::redraw(int cell, const QString& path, QSize renderSize) {
+    if (renderSize.isEmpty())
         return;
     std::uint64_t generation = 0;
     {
         QMutexLocker lock(&m_inbox->mutex);
         generation = m_inbox->generation;
     }
-    pool()->start([inbox = m_inbox, loader = &m_loader, cell, path, generation, size = m_renderSize,
-                   background = m_background, minimum = m_minThumbnail] {
-        {
+    pool()->start(
+        [inbox = m_inbox, loader = &m_loader, cell, path, generation, size = renderSize, background = m_background] {
+            {
+                QMutexLocker lock(&inbox->mutex);
+                if (!inbox->target || inbox->generation != generation)
+                    return;
+            }
+            // The loader outlives its users' loaders by contract; a gone target means nothing is drawn.
+            LoadedFile file = loadThumbnail(*loader, path, size, background, size);
             QMutexLocker lock(&inbox->mutex);
-            if (!inbox->target || inbox->generation != generation)
+            if (!inbox->target || inbox->generation != generation || file.image.isNull())
                 return;
-        }
-        // The loader outlives its users' loaders by contract; a gone target means nothing is drawn.
-        LoadedFile file = loadThumbnail(*loader, path, size, background, minimum);
-        QMutexLocker lock(&inbox->mutex);
-        if (!inbox->target || inbox->generation != generation || file.image.isNull())
-            return;
-        FolderLoader* target = inbox->target;
-        QMetaObject::invokeMethod(
-            target,
-            [target, inbox, generation, cell, image = std::move(file.image)] {
-                if (inbox->generation == generation)
-                    Q_EMIT target->redrawn(cell, image);
-            },
-            Qt::QueuedConnection);
-    });
+            FolderLoader* target = inbox->target;
+            QMetaObject::invokeMethod(
+                target,
+                [target, inbox, generation, cell, image = std::move(file.image)] {
+                    if (inbox->generation == generation)
+                        Q_EMIT target->redrawn(cell, image);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QThreadPool* FolderLoader::pool() {
@@ -232,9 +232,7 @@ QThreadPool* FolderLoader::pool() {
 void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail) {
     cancel();
     forgetRedraws();
-    m_renderSize = renderSize;
     m_background = background;
-    m_minThumbnail = minThumbnail;
     auto run = std::make_shared<Run>();
     run->loader = &m_loader;
     run->paths = paths;
@@ -251,8 +249,6 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
 }
 
 void FolderLoader::setRenderSize(QSize renderSize, QSize minThumbnail) {
-    m_renderSize = renderSize;
-    m_minThumbnail = minThumbnail;
     if (m_run) {
         QMutexLocker lock(&m_run->mutex);
         m_run->renderSize = renderSize;

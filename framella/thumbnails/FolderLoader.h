@@ -48,7 +48,7 @@ public:
     /// draws the thumbnail sharply (`renderSize` when empty).
     void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
     /// The thumbnails are wanted at another size from now on (the view moved to a screen of
-    /// another density): files not yet started and later redraws use it.
+    /// another density): the files of the running load not yet started use it.
     void setRenderSize(QSize renderSize, QSize minThumbnail = {});
     /// Abandons the running load: nothing more is reported from it.
     void cancel();
@@ -66,10 +66,10 @@ public:
     /// it, which lets the next files start.
     LoadedFile take(int index);
 
-    /// Draws the thumbnail of `path` again (through the disk cache where there is one) at the
-    /// current render size, for a cell that let go of its drawing or needs one for another screen;
+    /// Draws the thumbnail of `path` again at `renderSize` device pixels (through the disk cache
+    /// where there is one), for a cell that let go of its drawing or needs one for another screen;
     /// `redrawn` brings it unless this loader is gone or `forgetRedraws` was called since.
-    void redraw(int cell, const QString& path);
+    void redraw(int cell, const QString& path, QSize renderSize);
     void forgetRedraws();
 
     /// The pool every loader decodes on. It is never destroyed, so no exit waits for a hung file.
@@ -91,9 +91,7 @@ private:
     const PictureLoader& m_loader;
     std::shared_ptr<Run> m_run;
     std::shared_ptr<Inbox> m_inbox;
-    QSize m_renderSize;
     QColor m_background;
-    QSize m_minThumbnail;
 };
 
 /// Loads one file for a thumbnail of `renderSize` pixels: the picture (through a thumbnail the

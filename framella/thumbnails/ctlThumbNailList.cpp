@@ -333,7 +333,7 @@ void ctlThumbNailList::keepImagesNear(int first, int last) {
 void ctlThumbNailList::redrawIfStale(int index) {
     const ThumbNailCell* cell = m_cells[static_cast<std::size_t>(index)].get();
     if (cell && cell->needsRedraw() && !cell->FilePath().isEmpty() && m_redrawing.insert(index).second)
-        m_folder->redraw(index, cell->FilePath());
+        m_folder->redraw(index, cell->FilePath(), cell->pictureDeviceSize());
 }
 
 void ctlThumbNailList::syncDevicePixelRatio() {
