@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kNormalSide = 128;
 constexpr int kLargeSide = 256;
+constexpr int kPngQuality = 80; // Qt's scale: 100 stores, 0 packs hardest
 
 QString uriOf(const QString& file) {
     return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded());
@@ -112,6 +113,9 @@ bool ThumbnailCache::write(const QString& file, const QDateTime& modified, int s
     if (!temporary.open())
         return false;
     QImageWriter writer(&temporary, "png");
+    // A light compression: a 256-pixel entry takes 3 ms instead of 14 (as long as decoding the
+    // photo at 1/8) and comes out about a sixth larger.
+    writer.setQuality(kPngQuality);
     if (!writer.write(image) || !temporary.flush())
         return false;
     temporary.close();
