@@ -138,6 +138,18 @@ x_server_state() {
     echo "X server ${DISPLAY:-?}: $state; sockets: $(ls /tmp/.X11-unix 2>/dev/null | tr '\n' ' ')"
 }
 
+# wait_caption WID TEXT [TIMEOUT_S]: waits until the window's caption reads TEXT; on a timeout it
+# says what the caption is instead and fails.
+wait_caption() {
+    local wid=$1 text=$2 timeout=${3:-15} i
+    for i in $(seq 1 $((timeout * 10))); do
+        [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "$text" ] && return 0
+        sleep 0.1
+    done
+    echo "the caption is '$(xdotool getwindowname "$wid" 2>/dev/null)', not '$text'" >&2
+    return 1
+}
+
 # close_window WID: asks the window to close as a window manager would, so its close handling runs.
 close_window() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"

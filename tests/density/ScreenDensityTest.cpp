@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -183,16 +184,25 @@ TEST_F(ScreenDensity, TagloupesPicturePaneDrawsAtDevicePixels) {
     expectDetail(ratio, columnContrast(screen, deviceRect(window.picImage->contentsRect(), ratio)));
 }
 
+/// The screens of ratio 1 and 2 of the two-screen configuration; null where there is none.
+std::pair<QScreen*, QScreen*> twoScreens() {
+    QScreen* plain = nullptr;
+    QScreen* dense = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->devicePixelRatio() == 1.0)
+            plain = screen;
+        else if (screen->devicePixelRatio() == 2.0)
+            dense = screen;
+    }
+    return {plain, dense};
+}
+
 // Run with two screens, the second twice as dense: a list moved there draws its thumbnails again
 // for that screen, lazily and those in view first; until then the old drawings stand in.
 TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
-    if (QGuiApplication::screens().size() < 2)
+    const auto [plain, dense] = twoScreens();
+    if (!plain || !dense)
         GTEST_SKIP() << "needs the two-screen configuration";
-    QScreen* plain = nullptr;
-    QScreen* dense = nullptr;
-    for (QScreen* screen : QGuiApplication::screens())
-        (screen->devicePixelRatio() >= 2.0 ? dense : plain) = screen;
-    ASSERT_TRUE(plain && dense);
 
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
@@ -236,13 +246,9 @@ TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
 }
 
 TEST(ScreenChange, APreviewMovedToADenserScreenDrawsItsTilesForIt) {
-    if (QGuiApplication::screens().size() < 2)
+    const auto [plain, dense] = twoScreens();
+    if (!plain || !dense)
         GTEST_SKIP() << "needs the two-screen configuration";
-    QScreen* plain = nullptr;
-    QScreen* dense = nullptr;
-    for (QScreen* screen : QGuiApplication::screens())
-        (screen->devicePixelRatio() >= 2.0 ? dense : plain) = screen;
-    ASSERT_TRUE(plain && dense);
 
     ctlImagePreview preview;
     preview.resize(300 + 17 + 2, 300 + 17 + 25 + 2);

@@ -64,11 +64,7 @@ done
 [ -s "$work/progress.txt" ] || fail "the progress bar could not be watched"
 xdotool key Down
 caption="$photos - Zarvo Framella 11 Professional"
-for _ in $(seq 1 300); do
-    [ "$(xdotool getwindowname "$wid")" = "$caption" ] && break
-    sleep 0.1
-done
-[ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+wait_caption "$wid" "$caption" 30 || fail "the folder was not chosen"
 kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
 awk '$1 > 0 && $1 < $2 { between = 1 } END { exit !between }' "$work/progress.txt" ||

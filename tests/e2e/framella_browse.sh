@@ -46,16 +46,6 @@ start() {
     xdotool windowfocus "$wid" 2>/dev/null || true
 }
 
-# wait_caption TEXT: waits up to 15 s for the window caption.
-wait_caption() {
-    local i
-    for i in $(seq 1 150); do
-        [ "$(xdotool getwindowname "$wid")" = "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # stop: closes the window as the window manager would and waits for the program to end.
 stop() {
     close_window "$wid"
@@ -73,7 +63,7 @@ expected="$photos - Zarvo Framella 11 Professional"
 xdotool key Right
 sleep 3 # the branch is read in the background
 xdotool key Down
-wait_caption "$expected" || fail "caption is '$(xdotool getwindowname "$wid")' after Right, Down"
+wait_caption "$wid" "$expected" || fail "Right, Down did not choose the Photos folder"
 sleep 1 # let the grid paint
 import -window "$wid" "$out/framella_browse.png"
 

@@ -141,11 +141,7 @@ xdotool key Right
 sleep 3
 xdotool key Down
 caption="$photos - Zarvo Framella 11 Professional"
-for i in $(seq 1 150); do
-    [ "$(xdotool getwindowname "$wid")" = "$caption" ] && break
-    sleep 0.1
-done
-[ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+wait_caption "$wid" "$caption" || fail "the Photos folder was not chosen"
 sleep 1
 
 # Both thumbnails are drawn in the grid (right of the folder pane), nothing yet in the mini preview.

@@ -74,11 +74,7 @@ xdotool key Right
 sleep 3
 xdotool key Down
 caption="$photos - Zarvo Framella 11 Professional"
-for _ in $(seq 1 150); do
-    [ "$(xdotool getwindowname "$wid")" = "$caption" ] && break
-    sleep 0.1
-done
-[ "$(xdotool getwindowname "$wid")" = "$caption" ] || fail "caption is '$(xdotool getwindowname "$wid")'"
+wait_caption "$wid" "$caption" || fail "the Photos folder was not chosen"
 sleep 1.5
 shot="$out/framella_browser_2x.png"
 import -window "$wid" "$shot"
