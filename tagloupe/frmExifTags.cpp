@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <cmath>
 #include <new>
 
 using namespace metadata;
@@ -264,11 +263,9 @@ void frmExifTags::prepareScaledPicture() {
     // Scaling a photograph takes a while; doing it here keeps the paint that follows to drawing.
     // The same device size as the paint asks for (the pane's rectangle at the screen's density).
     const QSize size = pictureDestination();
-    const double ratio = picImage->devicePixelRatioF();
-    const QSize device(static_cast<int>(std::lround(size.width() * ratio)),
-                       static_cast<int>(std::lround(size.height() * ratio)));
     if (m_currentImage && !size.isEmpty())
-        m_currentImage->scaledPart(m_currentImage->picture().rect(), device, true);
+        m_currentImage->scaledPart(m_currentImage->picture().rect(),
+                                   DrawingSurface::deviceSize(size, picImage->devicePixelRatioF()), true);
 }
 
 QSize frmExifTags::pictureDestination() const {

@@ -248,11 +248,11 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     pump();
 }
 
-void FolderLoader::setRenderSize(QSize renderSize, QSize minThumbnail) {
+void FolderLoader::setRenderSize(QSize renderSize) {
     if (m_run) {
         QMutexLocker lock(&m_run->mutex);
         m_run->renderSize = renderSize;
-        m_run->minThumbnail = minThumbnail;
+        m_run->minThumbnail = QSize();
     }
 }
 

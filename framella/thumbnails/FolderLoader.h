@@ -48,8 +48,9 @@ public:
     /// draws the thumbnail sharply (`renderSize` when empty).
     void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
     /// The thumbnails are wanted at another size from now on (the view moved to a screen of
-    /// another density): the files of the running load not yet started use it.
-    void setRenderSize(QSize renderSize, QSize minThumbnail = {});
+    /// another density): the files of the running load not yet started are drawn at `renderSize`,
+    /// which is then also the smallest picture that draws them sharply.
+    void setRenderSize(QSize renderSize);
     /// Abandons the running load: nothing more is reported from it.
     void cancel();
     bool running() const;

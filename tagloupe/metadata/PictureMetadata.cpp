@@ -229,10 +229,14 @@ void DrawingSurface::DrawStretched(const MetadataImage& image, int left, int top
         return;
     // Scaled to the device pixels the rectangle covers, so a dense screen shows the finer detail.
     const double ratio = m_painter->device() ? m_painter->device()->devicePixelRatioF() : 1.0;
-    const QSize device(static_cast<int>(std::lround(width * ratio)), static_cast<int>(std::lround(height * ratio)));
-    QImage scaled = image.scaledPart(source, device, m_quality == kQualitySmooth);
+    QImage scaled = image.scaledPart(source, deviceSize({width, height}, ratio), m_quality == kQualitySmooth);
     scaled.setDevicePixelRatio(ratio);
     m_painter->drawImage(QRectF(left, top, width, height), scaled);
+}
+
+QSize DrawingSurface::deviceSize(QSize logical, double ratio) {
+    return {static_cast<int>(std::lround(logical.width() * ratio)),
+            static_cast<int>(std::lround(logical.height() * ratio))};
 }
 
 void DrawingSurface::Detach() {

@@ -133,6 +133,8 @@ public:
                        int sourceTop, int sourceWidth, int sourceHeight, int sourceUnit, int reserved1 = 0,
                        int reserved2 = 0, int reserved3 = 0);
     void Detach();
+    /// The device pixels a `logical` rectangle covers at `ratio`: the size DrawStretched scales to.
+    static QSize deviceSize(QSize logical, double ratio);
 
 private:
     QPainter* m_painter = nullptr;
