@@ -18,6 +18,7 @@
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/picture/FilePictureLoader.h"
+#include "platform/picture/MemoryTuning.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!takeScaleOption(argc, argv))
         return usage();
+    picture::tuneAllocatorForLargeImages(); // as the program does at start-up
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 

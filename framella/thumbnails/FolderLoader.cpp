@@ -12,8 +12,13 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -23,6 +28,21 @@ namespace {
 const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
+
+/// Decoding thumbnails yields to the window: a worker thread runs five steps nicer than the
+/// program, so on a machine with few cores the window's own thread gets a core when it needs one
+/// to draw. Once per pool thread.
+void yieldToTheWindow() {
+    static thread_local const bool lowered = [] {
+        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, thread);
+        if (errno == 0)
+            ::setpriority(PRIO_PROCESS, thread, std::min(19, nice + 5));
+        return true;
+    }();
+    (void)lowered;
+}
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
 QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
@@ -198,6 +218,7 @@ void FolderLoader::redraw(int cell, const QString& path, QSize renderSize) {
     }
     pool()->start(
         [inbox = m_inbox, loader = &m_loader, cell, path, generation, size = renderSize, background = m_background] {
+            yieldToTheWindow();
             {
                 QMutexLocker lock(&inbox->mutex);
                 if (!inbox->target || inbox->generation != generation)
@@ -326,7 +347,10 @@ void FolderLoader::pump() {
     QMutexLocker lock(&run->mutex);
     while (run->workers < run->maxWorkers && run->pickLocked() >= 0) {
         ++run->workers;
-        pool()->start([run] { Run::work(run); });
+        pool()->start([run] {
+            yieldToTheWindow();
+            Run::work(run);
+        });
     }
 }
 

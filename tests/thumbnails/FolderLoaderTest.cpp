@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using thumbnails::FolderLoader;
@@ -117,6 +122,37 @@ TEST(FolderLoaderTest, ErrorsComeBackWithTheirFile) {
     }
     EXPECT_EQ(errors, QList<int>({0, errors::kInvalidPicture, errors::kFileNotFound}));
     FolderLoader::pool()->waitForDone();
+}
+
+TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
+    // The window's thread must get a core to draw while the pool decodes on every core.
+    class NiceRecorder final : public PictureLoader {
+    public:
+        PicturePtr LoadPicture(const QString& path) const override {
+            errno = 0;
+            const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+            QMutexLocker lock(&mutex);
+            seen.append(errno == 0 ? nice : -100);
+            lock.unlock();
+            return pictures.LoadPicture(path);
+        }
+        FakePictureLoader pictures;
+        mutable QMutex mutex;
+        mutable QList<int> seen;
+    } loader;
+    errno = 0;
+    const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    ASSERT_EQ(errno, 0);
+    FolderLoader folder(loader);
+    folder.start(numberedPaths(4), QSize(20, 20), Qt::white);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_SOON(folder.isReady(i));
+        folder.take(i);
+    }
+    FolderLoader::pool()->waitForDone();
+    ASSERT_EQ(loader.seen.size(), 4);
+    for (const int nice : loader.seen)
+        EXPECT_GT(nice, windowNice);
 }
 
 TEST(FolderLoaderTest, AbandonedRunReportsNothingMore) {
