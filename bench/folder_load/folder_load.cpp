@@ -54,9 +54,14 @@ long peakKiB() {
 void printFrames(const char* name, std::vector<double> frames) {
     if (frames.empty())
         return;
+    const auto worst = std::max_element(frames.begin(), frames.end());
+    const long worstAt = worst - frames.begin();
+    const long over16 = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.0; });
     std::sort(frames.begin(), frames.end());
-    std::printf("%s_frames %zu\n%s_frame_median_ms %.2f\n%s_frame_max_ms %.2f\n", name, frames.size(), name,
-                frames[frames.size() / 2], name, frames.back());
+    std::printf("%s_frames %zu\n%s_frame_median_ms %.2f\n%s_frame_max_ms %.2f\n%s_frame_max_at %ld\n"
+                "%s_frames_over_16ms %ld\n",
+                name, frames.size(), name, frames[frames.size() / 2], name, frames.back(), name, worstAt, name,
+                over16);
 }
 
 /// Whether every cell that stands in the viewport shows its picture.
