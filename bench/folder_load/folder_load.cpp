@@ -60,8 +60,7 @@ void printFrames(const char* name, std::vector<double> frames) {
     std::sort(frames.begin(), frames.end());
     std::printf("%s_frames %zu\n%s_frame_median_ms %.2f\n%s_frame_max_ms %.2f\n%s_frame_max_at %ld\n"
                 "%s_frames_over_16ms %ld\n",
-                name, frames.size(), name, frames[frames.size() / 2], name, frames.back(), name, worstAt, name,
-                over16);
+                name, frames.size(), name, frames[frames.size() / 2], name, frames.back(), name, worstAt, name, over16);
 }
 
 /// Whether every cell that stands in the viewport shows its picture.
