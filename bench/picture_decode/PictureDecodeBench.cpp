@@ -7,6 +7,7 @@
 // Environment: FRAMELLA_BENCH_JPEGS (pictures in the folder, default 8), FRAMELLA_BENCH_WIDTH and
 // FRAMELLA_BENCH_HEIGHT (default 4000 x 3000, 12 megapixels). The folder is generated once in the
 // temporary folder and reused.
+#include "bench/support/PhotoLike.h"
 #include "bench/support/ProcessMemory.h"
 #include "common/ErrorReport.h"
 #include "framella/viewing/modGraphics.h"
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -39,31 +39,6 @@ int envInt(const char* name, int fallback) {
     return ok && value > 0 ? value : fallback;
 }
 
-/// A photo-like picture: smooth gradients, shapes and fine noise, so the JPEG holds real detail.
-QImage makePhoto(int w, int h, int seed) {
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(seed) * 7919u;
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int noise = static_cast<int>(state & 31) - 16;
-            line[x] = qRgb(qBound(0, x * 255 / w + noise, 255), qBound(0, y * 255 / h + noise, 255),
-                           qBound(0, ((x + y + seed * 97) % 512) / 2 + noise, 255));
-        }
-    }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 12; ++i) {
-        painter.setBrush(QColor::fromHsv((seed * 40 + i * 30) % 360, 180, 220));
-        painter.drawEllipse(QPointF(w * ((i * 37 + seed * 11) % 100) / 100.0, h * ((i * 53 + seed * 7) % 100) / 100.0),
-                            w / 10.0, h / 12.0);
-    }
-    return image;
-}
-
 const QStringList& jpegFolder() {
     static const QStringList files = [] {
         const int count = envInt("FRAMELLA_BENCH_JPEGS", 8);
@@ -75,7 +50,7 @@ const QStringList& jpegFolder() {
         for (int i = 0; i < count; ++i) {
             const QString path = QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
             if (!QFile::exists(path))
-                makePhoto(w, h, i).save(path, "JPEG", 90);
+                photoLikeImage(w, h, i, QSizeF(0.1, 1.0 / 12)).save(path, "JPEG", 90);
             list << path;
         }
         return list;

@@ -9,6 +9,7 @@
 // --grab saves DIR/preview.png and DIR/properties.png, the two windows on the photo, and stops.
 // Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
 // folder once and reused.
+#include "bench/support/PhotoLike.h"
 #include "bench/support/ProcessMemory.h"
 #include "bench/support/ScreenScale.h"
 #include "framella/viewing/PreviewRenderer.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 
@@ -46,28 +46,7 @@ QString makePhoto() {
     const QString path = QDir::temp().filePath(QStringLiteral("framella-preview-bench-4000x3000.jpg"));
     if (QFile::exists(path))
         return path;
-    const int w = 4000, h = 3000;
-    QImage image(w, h, QImage::Format_RGB32);
-    std::uint32_t state = 2463534242u;
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int noise = static_cast<int>(state & 31) - 16;
-            line[x] = qRgb(qBound(0, x * 255 / w + noise, 255), qBound(0, y * 255 / h + noise, 255),
-                           qBound(0, ((x + y) % 512) / 2 + noise, 255));
-        }
-    }
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < 12; ++i) {
-        painter.setBrush(QColor::fromHsv((i * 30) % 360, 180, 220));
-        painter.drawEllipse(QPointF(w * ((i * 37) % 100) / 100.0, h * ((i * 53) % 100) / 100.0), w / 9.0, h / 7.0);
-    }
-    painter.end();
-    image.save(path, "JPEG", 90);
+    photoLikeImage(4000, 3000, 0, QSizeF(1.0 / 9, 1.0 / 7)).save(path, "JPEG", 90);
     return path;
 }
 
