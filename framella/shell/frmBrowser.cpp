@@ -283,10 +283,17 @@ void frmBrowser::loadSplitters() {
 }
 
 void frmBrowser::saveSplitters() {
-    m_ini.SetINIValue(kSectionExplorerBrowser, QStringLiteral("Left"), static_cast<float>(m_sptExplorerBrowser->x()),
-                      {});
-    m_ini.SetINIValue(kSectionExplorerMiniPreview, QStringLiteral("Top"),
-                      static_cast<float>(m_sptExplorerMiniPreview->y()), {});
+    try {
+        m_ini.SetINIValues({{kSectionExplorerBrowser, QStringLiteral("Left"),
+                             modINI::singleToText(static_cast<float>(m_sptExplorerBrowser->x()))},
+                            {kSectionExplorerMiniPreview, QStringLiteral("Top"),
+                             modINI::singleToText(static_cast<float>(m_sptExplorerMiniPreview->y()))}},
+                           {});
+    } catch (const AppError& error) {
+        // The window still closes; the user learns why the panes will not be where they left them.
+        m_services.commands.dialogs.showMessage(this, kSplittersNotSaved + QStringLiteral("\n\n") + error.description(),
+                                                dialogs::MessageIcon::Exclamation, kApplicationTitle);
+    }
 }
 
 bool frmBrowser::eventFilter(QObject* watched, QEvent* event) {

@@ -45,6 +45,8 @@ public:
     static inline const QString kSectionExplorerMiniPreview = QStringLiteral("frmBrowser\\ sptExplorerMiniPreview");
 
     static inline const QString kApplicationTitle = QStringLiteral("Zarvo Framella 11 Professional");
+    /// First line of the message shown when closing cannot store the splitter positions.
+    static inline const QString kSplittersNotSaved = QStringLiteral("The positions of the panes could not be saved.");
 
     /// The services are the program's and outlive the window. Reads the splitter positions and
     /// hands the command lines of `setting` to the thumbnail list.

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/frmSetting.h"
 
+#include "common/AppError.h"
 #include "common/Font.h"
+#include "framella/shell/frmAbout.h"
 #include "framella/shell/modSetting.h"
 #include "framella/widgets/ctlFileBrowser.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "framella/widgets/ctlWindowFrame.h"
+#include "platform/dialogs/DialogService.h"
 
 #include <QLabel>
 
@@ -56,7 +59,7 @@ void configureButton(ctlStyledButton* button, const char* name, const QString& t
 } // namespace
 
 frmSetting::frmSetting(modSetting& settings, dialogs::DialogService& dialogs, ErrorReporter& reporter, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+    : QDialog(parent), m_settings(settings), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::ApplicationModal);
@@ -113,6 +116,13 @@ frmSetting::~frmSetting() = default;
 
 void frmSetting::onOkay() {
     // Exactly as typed: no trimming, no check of the program or the placeholder.
-    m_settings.StoreSetting({m_viewer->File(), m_editor->File(), m_printer->File()});
+    try {
+        m_settings.StoreSetting({m_viewer->File(), m_editor->File(), m_printer->File()});
+    } catch (const AppError& error) {
+        // Nothing was stored; the dialog stays open with what was typed, for another Okay or Cancel.
+        m_dialogs.showMessage(this, kNotSaved + QStringLiteral("\n\n") + error.description(),
+                              dialogs::MessageIcon::Exclamation, frmAbout::kApplicationTitle);
+        return;
+    }
     accept();
 }

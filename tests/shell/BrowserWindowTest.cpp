@@ -7,9 +7,9 @@
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
-#include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/MemoryProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -196,6 +196,20 @@ TEST_F(BrowserWindowTest, ASplitterDraggedOutOfTheWindowStaysThere) {
     EXPECT_TRUE(iniText().contains("Left=" + QByteArray::number(outside) + "\r\n"));
     open();
     EXPECT_EQ(window->sptExplorerBrowser()->x(), outside);
+}
+
+TEST_F(BrowserWindowTest, ClosingWhenTheSplittersCannotBeStoredSaysWhyAndStillCloses) {
+    store.setContent(kIni, "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n");
+    frmBrowser& w = open();
+    dragSplitter(w.sptExplorerBrowser(), {2 + 30, 30});
+    store.setFailure("Read-only file system");
+    closeAndWait();
+    ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+    EXPECT_EQ(fakes.dialogs.messages[0].text, "The positions of the panes could not be saved.\n\n" + kIni +
+                                                  " could not be written: Read-only file system.");
+    EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Exclamation);
+    EXPECT_EQ(fakes.dialogs.messages[0].title, "Zarvo Framella 11 Professional");
+    EXPECT_EQ(iniText(), "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n") << "neither position was half stored";
 }
 
 TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {

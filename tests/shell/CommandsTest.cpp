@@ -11,9 +11,9 @@
 #include "framella/viewing/frmImagePreview.h"
 #include "framella/viewing/frmImageProperties.h"
 #include "platform/picture/ImagePicture.h"
-#include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/MemoryProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
