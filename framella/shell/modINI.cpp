@@ -52,16 +52,16 @@ QString modINI::GetINIFileName(const QString& fileName) const {
 modINI::WriteTarget modINI::fileForWriting(const QString& fileName) {
     const QString path = GetINIFileName(fileName);
     if (!fileName.isEmpty() || path != besideProgram() || m_location.configFolder.isEmpty())
-        return {path, {}};
+        return {path, {}, {}};
     // Writes replace the file through a temporary file beside it, so the folder itself must be writable.
     if (m_folderWritable(m_location.programFolder))
-        return {path, {}};
+        return {path, {}, {}};
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(m_location.configFolder).toStdString(), error);
     if (error)
         return {inConfigFolder(), path,
                 QStringLiteral("its folder cannot be created (%1)").arg(QString::fromLocal8Bit(error.message()))};
-    return {inConfigFolder(), path};
+    return {inConfigFolder(), path, {}};
 }
 
 QString modINI::GetINIString(const QString& section, const QString& key, const QString& defaultValue,

@@ -11,7 +11,7 @@ class QLockFile;
 /// Holds the lock of one profile file for a read, edit and replace, so that writers in any number of
 /// processes (and threads) take turns. The lock is a file beside the profile ("<file>.lock"), locked
 /// with flock(2): the system lets go of it when its holder ends, however it ends, so a crashed
-/// program never blocks the next. The lock file is removed again when the lock is released.
+/// program never blocks the next, and the file itself, which stays, means nothing on its own.
 /// Created on the stack by the writer that needs it; any thread.
 class ProfileLock {
 public:

@@ -6,6 +6,7 @@
 #include "platform/profile/ProfileLock.h"
 #include "platform/profile/ProfileStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,11 +49,11 @@ TEST_P(SharedIniFile, ProcessesWritingDifferentKeysKeepEveryWrite) {
             ASSERT_TRUE(p->waitForStarted()) << p->errorString().toStdString();
             processes.push_back(std::move(p));
         }
-        // All of them start writing at once.
-        for (auto& p : processes) {
+        // All of them start writing at once (QProcess only passes the word on when asked to).
+        for (auto& p : processes)
             p->write("go\n");
-            p->closeWriteChannel();
-        }
+        for (auto& p : processes)
+            ASSERT_TRUE(p->waitForBytesWritten());
         for (auto& p : processes) {
             ASSERT_TRUE(p->waitForFinished(240000)) << "a writer hangs";
             EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -77,7 +78,9 @@ TEST_P(SharedIniFile, ProcessesWritingDifferentKeysKeepEveryWrite) {
         EXPECT_EQ(lost, 0) << "of " << writers * kWrites << " writes in round " << round.toStdString();
         EXPECT_EQ(content.count("\r\n"), writers * kWrites + 3) << "one line per key and section, nothing else";
     }
-    EXPECT_FALSE(QFile::exists(ProfileLock::lockFileName(file))) << "no lock file left behind";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"framella.INI", "framella.INI.lock"}))
+        << "no temporary file left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, SharedIniFile, testing::Values(2, 4));
@@ -107,10 +110,9 @@ TEST(SharedIniFileLock, AWriterThatCannotGetItsTurnSaysSoAndAnEndedHolderBlocksN
     }
     EXPECT_EQ(fileText(file), before) << "a write that failed changed nothing";
 
-    // A holder that is killed leaves its lock file behind, but no lock.
+    // A holder that is killed holds no lock any more.
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished());
-    ASSERT_TRUE(QFile::exists(ProfileLock::lockFileName(file)));
     ini.SetINIValue("Setting", "External application- Viewer", "gimp", "");
     EXPECT_EQ(ini.GetINIString("Setting", "External application- Viewer", "", ""), "gimp");
 }
