@@ -7,8 +7,8 @@
 #  2. Two framella windows share the file: one stores Settings while the other closes; both writes
 #     are kept.
 #  3. Where the file cannot be written (program folder and home read-only), Settings' Okay says why
-#     and keeps the dialog open, and closing the window says why the panes were not saved. The
-#     messages are read from the clipboard (Ctrl+C in a message box) as another program reads them.
+#     and keeps the dialog open with what was typed, and closing the window says why the panes were
+#     not saved. The messages and the fields are read as a screen reader reads them.
 # Needs root for step 3 (read-only mounts in a private mount namespace). Screenshots go to OUTPUT_DIR.
 set -euo pipefail
 binary=$1
@@ -26,6 +26,8 @@ fail() {
 cleanup() {
     local p
     for p in "${apps[@]}"; do kill "$p" 2>/dev/null || true; done
+    [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
+    [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
     stop_xvfb
     rm -rf "$work"
 }
@@ -36,15 +38,28 @@ cp "$binary" "$work/program/framella"
 ini="$work/program/framella.INI"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 start_xvfb
+start_a11y_bus
+probe="/usr/bin/python3 $here/atspi_probe.py"
 
-# start [COMMAND...]: starts framella (or COMMAND, which execs it) and prints "PID WID".
+# start [COMMAND...]: starts framella (or COMMAND, which execs it); sets $app and $wid.
 start() {
-    local pid wid
     if [ $# -eq 0 ]; then set -- "$work/program/framella"; fi
     "$@" >>"$work/framella.log" 2>&1 &
-    pid=$!
-    wid=$(wait_window "$pid" 60) || fail "no window"
-    echo "$pid $wid"
+    app=$!
+    apps+=("$app")
+    wid=$(wait_window "$app" 60) || fail "no window"
+}
+
+# stop PID WID: closes the window as the window manager would and checks that the program ends well.
+stop() {
+    close_window "$2"
+    finish "$1" "$2"
+}
+
+# finish PID WID: waits for a program whose window was asked to close to end with status 0.
+finish() {
+    wait_exit "$1" "$2" 30 || fail "framella did not end after its window closed"
+    wait "$1" || fail "framella exited with status $?"
 }
 
 # wait_named PID TEXT [TIMEOUT_S]: prints the id of a visible window of the program with that caption.
@@ -88,25 +103,22 @@ press_okay() {
     xdotool mousemove $((X + 280)) $((Y + 140)) click 1
 }
 
-# message_text PID: waits for the program's message box, saves a screenshot, copies its text with
-# Ctrl+C, prints what another program pastes and closes the box with Return.
+# message_text PID NAME: waits for the program's message box, saves a screenshot, prints its text as
+# a screen reader reads it and closes the box with Return.
 message_text() {
     local box
     box=$(wait_named "$1" "Zarvo Framella 11 Professional" 10) || fail "no message box"
     import -window "$box" "$out/framella_settings_message_$2.png"
+    $probe "$1" labels "Zarvo Framella 11 Professional" || fail "the message box cannot be read"
     xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key --window "$box" ctrl+c
-    sleep 0.3
-    xclip -selection clipboard -o || fail "the message cannot be pasted"
-    xdotool key --window "$box" Return
+    xdotool key Return
     gone "$box" || fail "the message box did not close on Return"
 }
 
 # 1. A file saved by a Windows editor: byte-order mark on the first section's line, CR LF endings.
 printf '\xEF\xBB\xBF[frmBrowser\\ sptExplorerBrowser]\r\nLeft=260\r\n\r\n[Setting]\r\n' >"$ini"
 printf 'External application- Viewer="  /opt/viewer  " %%FILENAME%%\r\n' >>"$ini"
-read -r app wid <<<"$(start)"
-apps+=("$app")
+start
 sleep 1
 shot="$out/framella_settings_windows_file.png"
 import -window "$wid" "$shot"
@@ -114,23 +126,22 @@ import -window "$wid" "$shot"
 edge=$(/usr/bin/convert "$shot" -crop 1x1+259+300 -format '%[hex:p{0,0}]' info:)
 after=$(/usr/bin/convert "$shot" -crop 1x1+262+300 -format '%[hex:p{0,0}]' info:)
 [ "$edge" != "$after" ] || fail "no splitter at 260 pixels: the file's first section was not read ($edge)"
-close_window "$wid"
-wait_exit "$app" "$wid" 30 || fail "framella did not end"
-wait "$app" || fail "framella exited with status $?"
-apps=()
+stop "$app" "$wid"
 head -c 3 "$ini" | cmp -s - <(printf '\xEF\xBB\xBF') || fail "the byte-order mark was lost: $(od -c "$ini" | head -3)"
 [ "$(grep -c 'sptExplorerBrowser\]' "$ini")" = 1 ] || fail "a second copy of a section: $(cat -A "$ini")"
-grep -q '^Left=260\r$' "$ini" || fail "the splitter was not kept at 260: $(cat -A "$ini")"
-grep -q '^Top=200\r$' "$ini" || fail "the other splitter was not stored: $(cat -A "$ini")"
+grep -q $'^Left=260\r$' "$ini" || fail "the splitter was not kept at 260: $(cat -A "$ini")"
+grep -q $'^Top=200\r$' "$ini" || fail "the other splitter was not stored: $(cat -A "$ini")"
 grep -qF 'External application- Viewer="  /opt/viewer  " %FILENAME%' "$ini" ||
     fail "the viewer line changed: $(cat -A "$ini")"
 [ "$(grep -c $'\r$' "$ini")" = "$(wc -l <"$ini")" ] || fail "a line without CR LF: $(cat -A "$ini")"
 
 # 2. Two windows on one file: one confirms Settings while the other closes.
-read -r first wid1 <<<"$(start)"
-apps+=("$first")
-read -r second wid2 <<<"$(start)"
-apps+=("$second")
+start
+first=$app wid1=$wid
+start
+second=$app wid2=$wid
+# Side by side, as a user would place them (there is no window manager to do it).
+xdotool windowmove --sync "$wid1" 0 0 windowmove --sync "$wid2" 480 380
 sleep 1
 settings=$(open_settings "$first" "$wid1") || fail "no Settings window from the Tools menu"
 xdotool key ctrl+a
@@ -138,14 +149,13 @@ xdotool type --delay 5 "/usr/bin/eog %FILENAME%"
 press_okay "$settings"
 close_window "$wid2"
 gone "$settings" || fail "the Settings window did not close on Okay"
-wait_exit "$second" "$wid2" 30 || fail "the second framella did not end"
-close_window "$wid1"
-wait_exit "$first" "$wid1" 30 || fail "the first framella did not end"
-apps=()
+finish "$second" "$wid2"
+stop "$first" "$wid1"
 grep -qF 'External application- Viewer=/usr/bin/eog %FILENAME%' "$ini" ||
     fail "the Settings write was lost: $(cat -A "$ini")"
 for section in 'Setting' 'frmBrowser\\ sptExplorerBrowser' 'frmBrowser\\ sptExplorerMiniPreview'; do
-    [ "$(grep -c "^\[$section\]" "$ini")" = 1 ] || fail "[$section] is not there once: $(cat -A "$ini")"
+    [ "$(sed '1s/^\xEF\xBB\xBF//' "$ini" | grep -c "^\[$section\]")" = 1 ] ||
+        fail "[$section] is not there once: $(cat -A "$ini")"
 done
 rm -f "$ini"
 
@@ -155,9 +165,8 @@ if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
     echo "PASS"
     exit 0
 fi
-read -r app wid <<<"$(start unshare -m bash -c 'mount --bind -o ro "$1" "$1" && mount --bind -o ro "$2" "$2" && exec "$1/framella"' \
-    _ "$work/program" "$work/home/.config")"
-apps+=("$app")
+start unshare -m bash -c 'mount --bind -o ro "$1" "$1" && mount --bind -o ro "$2" "$2" && exec "$1/framella"' \
+    _ "$work/program" "$work/home/.config"
 sleep 1
 settings=$(open_settings "$app" "$wid") || fail "no Settings window from the Tools menu"
 xdotool key ctrl+a
@@ -169,6 +178,8 @@ grep -qF "$work/home/.config/framella/framella.INI could not be written: " <<<"$
     fail "the message does not name the file and the reason: $text"
 xwininfo -id "$settings" 2>/dev/null | grep -q 'IsViewable' || fail "the Settings window closed although nothing was saved"
 import -window "$settings" "$out/framella_settings_kept_open.png"
+fields=$($probe "$app" texts Settings) || fail "the Settings fields cannot be read"
+grep -qxF "/usr/bin/gimp %FILENAME%" <<<"$fields" || fail "what was typed is gone: $fields"
 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key Escape
 gone "$settings" || fail "Escape did not close the Settings window"
@@ -177,8 +188,6 @@ close_window "$wid"
 text=$(message_text "$app" close)
 grep -qF "The positions of the panes could not be saved." <<<"$text" || fail "closing did not say why: $text"
 grep -qF "framella.INI could not be written: " <<<"$text" || fail "the message does not name the file: $text"
-wait_exit "$app" "$wid" 30 || fail "framella did not end after the message"
-wait "$app" || fail "framella exited with status $?"
-apps=()
+finish "$app" "$wid"
 [ ! -e "$ini" ] && [ ! -e "$work/home/.config/framella" ] || fail "a file was written after all"
 echo "PASS"
