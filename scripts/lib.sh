@@ -150,6 +150,29 @@ wait_caption() {
     return 1
 }
 
+# wait_named_window PID TEXT [TIMEOUT_S]: prints the id of a visible window of the process whose
+# caption is TEXT.
+wait_named_window() {
+    local pid=$1 text=$2 timeout=${3:-10} i w
+    for i in $(seq 1 $((timeout * 10))); do
+        w=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$(sed 's/[][$.*^\\]/\\&/g' <<<"$text")\$" \
+            2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_window_gone WID [TIMEOUT_S]: waits until the window is no longer shown.
+wait_window_gone() {
+    local i
+    for i in $(seq 1 $((${2:-10} * 10))); do
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # close_window WID: asks the window to close as a window manager would, so its close handling runs.
 close_window() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"

@@ -62,28 +62,6 @@ finish() {
     wait "$1" || fail "framella exited with status $?"
 }
 
-# wait_named PID TEXT [TIMEOUT_S]: prints the id of a visible window of the program with that caption.
-wait_named() {
-    local i w
-    for i in $(seq 1 $((${3:-10} * 10))); do
-        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$(sed 's/[][$.*^\\]/\\&/g' <<<"$2")\$" 2>/dev/null |
-            head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# gone WID [TIMEOUT_S]: waits for a window to disappear.
-gone() {
-    local i
-    for i in $(seq 1 $((${2:-10} * 10))); do
-        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # open_settings WID: Tools, Settings (the menu has no access key: the mouse opens it); prints the
 # dialog's window id.
 open_settings() {
@@ -93,7 +71,7 @@ open_settings() {
     xdotool mousemove $((X + 97)) $((Y + 8)) click 1
     sleep 0.5
     xdotool key Down Return
-    wait_named "$pid" "Settings"
+    wait_named_window "$pid" "Settings"
 }
 
 # press_okay SETTINGS_WID
@@ -107,12 +85,12 @@ press_okay() {
 # a screen reader reads it and closes the box with Return.
 message_text() {
     local box
-    box=$(wait_named "$1" "Zarvo Framella 11 Professional" 10) || fail "no message box"
+    box=$(wait_named_window "$1" "Zarvo Framella 11 Professional" 10) || fail "no message box"
     import -window "$box" "$out/framella_settings_message_$2.png"
     $probe "$1" labels "Zarvo Framella 11 Professional" || fail "the message box cannot be read"
     xdotool windowfocus --sync "$box" 2>/dev/null || true
     xdotool key Return
-    gone "$box" || fail "the message box did not close on Return"
+    wait_window_gone "$box" || fail "the message box did not close on Return"
 }
 
 # 1. A file saved by a Windows editor: byte-order mark on the first section's line, CR LF endings.
@@ -148,7 +126,7 @@ xdotool key ctrl+a
 xdotool type --delay 5 "/usr/bin/eog %FILENAME%"
 press_okay "$settings"
 close_window "$wid2"
-gone "$settings" || fail "the Settings window did not close on Okay"
+wait_window_gone "$settings" || fail "the Settings window did not close on Okay"
 finish "$second" "$wid2"
 stop "$first" "$wid1"
 grep -qF 'External application- Viewer=/usr/bin/eog %FILENAME%' "$ini" ||
@@ -182,7 +160,7 @@ fields=$($probe "$app" texts Settings) || fail "the Settings fields cannot be re
 grep -qxF "/usr/bin/gimp %FILENAME%" <<<"$fields" || fail "what was typed is gone: $fields"
 xdotool windowfocus --sync "$settings" 2>/dev/null || true
 xdotool key Escape
-gone "$settings" || fail "Escape did not close the Settings window"
+wait_window_gone "$settings" || fail "Escape did not close the Settings window"
 
 close_window "$wid"
 text=$(message_text "$app" close)
