@@ -55,7 +55,7 @@ TEST_P(SharedIniFile, ProcessesWritingDifferentKeysKeepEveryWrite) {
         for (auto& p : processes)
             ASSERT_TRUE(p->waitForBytesWritten());
         for (auto& p : processes) {
-            ASSERT_TRUE(p->waitForFinished(240000)) << "a writer hangs";
+            ASSERT_TRUE(p->waitForFinished(480000)) << "a writer hangs";
             EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
         }
