@@ -26,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <new>
 
@@ -73,6 +75,48 @@ QAccessibleInterface* picturePaneAccessible(const QString& className, QObject* o
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
     return nullptr;
 }
+
+/// The tag list's lines as the list draws them, with a tooltip holding the whole line wherever the
+/// list had to cut it short ("…"), wrapped to the screen. A line too long for any tooltip (a maker
+/// note of thousands of bytes) shows its first kTipCharacters characters.
+class WholeLineTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kTipCharacters = 2000;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !view)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (!isCut(item, view)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QString text = item.text;
+        if (text.size() > kTipCharacters)
+            text = text.left(kTipCharacters) + QStringLiteral(" …");
+        QToolTip::showText(event->globalPos(), tipText(text), view->viewport(), option.rect);
+        return true;
+    }
+
+    /// Whether the list shows `item`'s text cut short: the room the style gives the text, less the
+    /// margins it keeps on both sides, is narrower than the text.
+    static bool isCut(const QStyleOptionViewItem& item, const QAbstractItemView* view) {
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        return item.fontMetrics.horizontalAdvance(item.text) > room.width() - 2 * margin;
+    }
+
+    /// Rich text, so the tooltip wraps the line instead of running off the screen.
+    static QString tipText(const QString& text) {
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+};
 
 } // namespace
 
@@ -190,6 +234,7 @@ void frmExifTags::buildControls() {
     lstEXIFTags->setAccessibleName(QStringLiteral("EXIF items"));
     lstEXIFTags->setSortingEnabled(false);
     lstEXIFTags->setUniformItemSizes(true);
+    lstEXIFTags->setItemDelegate(new WholeLineTips(lstEXIFTags));
     placeTwips(lstEXIFTags, kLstExifTags.left, kLstExifTags.top, kLstExifTags.width, kLstExifTags.height);
 }
 
