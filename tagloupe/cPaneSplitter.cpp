@@ -220,12 +220,15 @@ void cPaneSplitter::drawDragBar() {
 
 bool cPaneSplitter::onDivider(float x, float y) const {
     // The divider is the part of the container that the panes leave uncovered; a press that reaches
-    // the container from inside a pane (which passes its mouse presses on) is not on it.
-    const QPointF point(x, y);
-    if (!QRectF(m_container->contentsRect()).contains(point))
+    // the container from inside a pane (which passes its mouse presses on) is not on it. A pixel
+    // column covers [left, left + width).
+    const auto covers = [x, y](const QRect& r) {
+        return x >= r.x() && x < r.x() + r.width() && y >= r.y() && y < r.y() + r.height();
+    };
+    if (!covers(m_container->contentsRect()))
         return false;
     for (const QWidget* pane : {m_first.data(), m_second.data()})
-        if (!pane->isHidden() && QRectF(pane->geometry()).contains(point))
+        if (!pane->isHidden() && covers(pane->geometry()))
             return false;
     return true;
 }

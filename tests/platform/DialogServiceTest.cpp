@@ -170,6 +170,7 @@ TEST(FileDialog, OpensWithRoomAndShowsEveryColumnWhole) {
     request.flags = dialogs::fileflags::kFileMustExist;
 
     QSize opened;
+    int nameWidth = 0;
     QStringList cut;
     int rows = 0;
     QTimer poll;
@@ -194,11 +195,14 @@ TEST(FileDialog, OpensWithRoomAndShowsEveryColumnWhole) {
         if (rows < 3 && ++ticks < 250)
             return;
         opened = dialog->size();
-        // A cell shows whole when its column is at least as wide as the view wants for it.
-        for (int column = 0; column < details->header()->count(); ++column) {
+        nameWidth = details->header()->sectionSize(0);
+        // A cell shows whole when its column is at least as wide as the view wants for it. The name
+        // column takes the room the others leave; a name longer than that is shortened in its middle,
+        // as in any file manager.
+        for (int column = 1; column < details->header()->count(); ++column) {
             if (details->header()->isSectionHidden(column))
                 continue;
-            const int wanted = details->sizeHintForColumn(column);
+            const int wanted = static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column);
             if (details->header()->sectionSize(column) < wanted)
                 cut << QStringLiteral("%1: %2 < %3")
                            .arg(model->headerData(column, Qt::Horizontal).toString())
@@ -214,4 +218,5 @@ TEST(FileDialog, OpensWithRoomAndShowsEveryColumnWhole) {
     EXPECT_GE(opened.width(), 760);
     EXPECT_GE(opened.height(), 460);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(nameWidth, 300) << "the name column keeps most of the room";
 }

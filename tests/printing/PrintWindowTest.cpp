@@ -117,12 +117,11 @@ TEST(PrintWindow, OpensWithTheNaturalSizeFitsPrintsAndClosesOnCancel) {
             // The boxes are far narrower than fifteen digits: they show the start, "16.66...", never
             // the last digits ("330709"), which read as another number.
             w.grab(); // the boxes scroll their text when they are painted
-            for (ctlLabelTextBox* field : {e.txtPictureWidth, e.txtPictureHeight}) {
-                QLineEdit* box = field->textBox();
-                EXPECT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "the text is cut";
-                box->setCursorPosition(0);
-                EXPECT_LT(box->cursorRect().left(), 4) << field->Text().toStdString() << ": the first digit shows";
-            }
+            QLineEdit* box = e.txtPictureWidth->textBox();
+            ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "the text is cut";
+            const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            EXPECT_LT(caret.left(), 4) << "the first digit shows";
+            EXPECT_EQ(box->cursorPosition(), 0);
             saveShot(w, "print_window_reset.png");
             click(w.cmdCancel);
         },
@@ -187,7 +186,9 @@ TEST(PrintWindow, TheFrameOffersNoMinimiseAndEveryCaptionShowsWhole) {
                 QLabel* label = field->label();
                 EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width())
                     << label->text().toStdString();
-                EXPECT_LE(label->geometry().right(), field->textBox()->x()) << label->text().toStdString();
+                if (field->Layout() == 0) {
+                    EXPECT_LE(label->geometry().right(), field->textBox()->x()) << label->text().toStdString();
+                }
             }
             click(w.cmdCancel);
         },

@@ -252,7 +252,7 @@ TEST_F(CommandsTest, AFileThatCannotBeReadSaysWhyAndItsPropertiesStillShow) {
         EXPECT_TRUE(text.startsWith(c.action + " failed: the file could not be read as a picture. "))
             << text.toStdString();
         EXPECT_TRUE(text.contains(reason)) << text.toStdString();
-        EXPECT_FALSE(text.contains('\n')) << "one line";
+        EXPECT_FALSE(text.contains(QLatin1Char(10))) << "one line";
     }
     EXPECT_EQ(fakes.clipboard.copies, 0);
     EXPECT_TRUE(openWindows<frmImagePreview>().isEmpty());

@@ -303,7 +303,7 @@ TEST_F(ExifTagsWindowTest, PressingAndDraggingOnThePictureOrTheListLeavesTheDivi
     EXPECT_EQ(window->lstEXIFTags->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
-TEST_F(ExifTagsWindowTest, ALineTooLongForTheListShowsWholeInItsTooltip) {
+TEST_F(ExifTagsWindowTest, ALineTheListShowsOnlyInPartShowsWholeInItsTooltip) {
     const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("long.jpg")));
     QString description;
     for (int i = 1; description.size() < 300; ++i)
@@ -311,26 +311,36 @@ TEST_F(ExifTagsWindowTest, ALineTooLongForTheListShowsWholeInItsTooltip) {
     description += QStringLiteral("end");
     ASSERT_TRUE(fixtures::exiv2Modify(file, {QStringLiteral("set Exif.Image.Make Ascii Examplecam"),
                                              QStringLiteral("set Exif.Image.Copyright Ascii ") + description}));
+    // A value with a line break: the list shows its first line and cuts it there ("…").
+    ASSERT_FALSE(fixtures::runTool(QStringLiteral("exiftool"),
+                                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-E"),
+                                    QStringLiteral("-Artist=Ann Example&#xa;Second Studio"), file})
+                     .isNull());
     makeWindow();
     dialogs.confirmFile(file);
     window->mnufileopen->trigger();
     const QString longLine = QStringLiteral("Copyright ") + description;
+    const QString twoLines = QStringLiteral("Artist Ann Example\nSecond Studio");
     ASSERT_TRUE(listLines().contains(longLine)) << listLines().join(QLatin1Char('|')).toStdString();
-    ASSERT_TRUE(listLines().contains(QStringLiteral("Make Examplecam")));
+    ASSERT_TRUE(listLines().contains(twoLines)) << listLines().join(QLatin1Char('|')).toStdString();
 
-    // Hovering each line asks for its tooltip, as the pointer resting on it does.
+    // Hovering a line asks for its tooltip, as the pointer resting on it does.
     const auto tipFor = [&](const QString& line) {
         QListWidget* list = window->lstEXIFTags;
         const QList<QListWidgetItem*> items = list->findItems(line, Qt::MatchExactly);
         EXPECT_EQ(items.size(), 1);
-        const QPoint at = list->visualItemRect(items.value(0)).center();
+        const QPoint at = list->visualItemRect(items.value(0)).topLeft() + QPoint(20, 4);
+        QToolTip::hideText(); // a tooltip goes a moment after it is hidden
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    const QString tip = tipFor(longLine);
-    EXPECT_TRUE(tip.contains(QStringLiteral("Copyright word1 word2")) && tip.contains(QStringLiteral(" end<")))
-        << tip.toStdString();
+    const QString longTip = tipFor(longLine);
+    EXPECT_TRUE(longTip.contains(QStringLiteral("Copyright word1 word2")) && longTip.contains(QStringLiteral(" end<")))
+        << longTip.toStdString();
+    const QString twoTip = tipFor(twoLines);
+    EXPECT_TRUE(twoTip.contains(QStringLiteral("Ann Example\nSecond Studio"))) << twoTip.toStdString();
     EXPECT_TRUE(tipFor(QStringLiteral("Make Examplecam")).isEmpty()) << "a line shown whole needs no tooltip";
     QToolTip::hideText();
 }
