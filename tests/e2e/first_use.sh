@@ -49,36 +49,6 @@ fi
 start_xvfb
 px() { echo $(($1 * scale)); } # a length of the 1x layout, in this screen's device pixels
 
-# wait_named TEXT [TIMEOUT_S]: the id of a visible window of the program with that caption.
-wait_named() {
-    local i w
-    for i in $(seq 1 $((${2:-15} * 10))); do
-        w=$(xdotool search --all --onlyvisible --pid "$app" --name "^$(sed 's/[][$.*^]/\\&/g' <<<"$1")\$" 2>/dev/null |
-            head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# wait_popup [TIMEOUT_S]: the id of a visible window of the program other than the main window.
-wait_popup() {
-    local i w
-    for i in $(seq 1 $((${1:-5} * 10))); do
-        w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# gone WID [TIMEOUT_S]: waits for a window to disappear.
-gone() {
-    local i
-    for i in $(seq 1 $((${2:-10} * 10))); do
-        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-        sleep 0.1
-    done
-    return 1
-}
 # area SHOT COLOUR X0: "x y w h" of the pixels of that colour right of X0 and below the progress bar.
 area() {
     $magick "$1" -fill black -draw "rectangle 0,0 100000,$(px 92)" -draw "rectangle 0,0 $(($3 - 1)),100000" \
