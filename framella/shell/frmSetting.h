@@ -16,8 +16,8 @@ class DialogService;
 
 /// The Settings dialog: the command lines of the external viewer, editor and printer. Opens filled
 /// from the record in force; Okay (the default button: Return in a field) stores the three texts
-/// exactly as typed, Cancel, Escape and the close box store nothing. Application-modal; the main window shows it with
-/// exec(). GUI thread; the services are the program's and outlive the dialog.
+/// exactly as typed, Cancel, Escape and the close box store nothing. Application-modal; the main
+/// window shows it with exec(). GUI thread; the services are the program's and outlive the dialog.
 class frmSetting : public QDialog {
     Q_OBJECT
 public:
