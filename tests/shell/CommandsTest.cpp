@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -272,6 +273,68 @@ TEST_F(CommandsTest, AFileThatCannotBeReadSaysWhyAndItsPropertiesStillShow) {
     EXPECT_EQ(p.txtSize()->text(), "18 bytes");
     EXPECT_EQ(p.txtWidth()->text(), "");
     EXPECT_TRUE(p.preview()->frameMessage().contains(reason)) << p.preview()->frameMessage().toStdString();
+    delete window;
+}
+
+TEST_F(CommandsTest, APhotoDeletedAfterTheGridShowedItSaysSoInEveryCommand) {
+    QTemporaryDir cache;
+    FilePictureLoader files(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                            std::make_shared<picture::ThumbnailCache>(cache.path()));
+    const PictureFolder photos({"sea.jpg"});
+    QImage sea(1600, 1200, QImage::Format_RGB32);
+    sea.fill(Qt::darkCyan);
+    ASSERT_TRUE(sea.save(photos.file("sea.jpg"), "JPEG"));
+    window = new frmBrowser(ini, {}, files, reporter, fakes.services(settings));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Q_EMIT window->ftvExplorer()->SelectionChange(FolderTreeItem(photos.path()), false, {});
+    ctlThumbNailList& list = *window->thumbNailList();
+    ASSERT_EQ(list.ItemCount(), 1);
+    ASSERT_TRUE(QFile::remove(photos.file("sea.jpg")));
+
+    const auto chooseFromMenu = [&](const char* item) {
+        click(list, 1, Qt::RightButton);
+        QMenu* menu = list.autoVerbMenu();
+        ASSERT_SOON(menu->isVisible());
+        menu->findChild<QAction*>(QLatin1String(item))->trigger();
+        menu->close();
+    };
+
+    // Copy image: one line naming the file that has gone.
+    chooseFromMenu("mnuAutoVerbCopy");
+    ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+    const QString text = fakes.dialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Copy image to clipboard failed: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(photos.file("sea.jpg"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << "one line";
+    EXPECT_EQ(fakes.clipboard.copies, 0);
+
+    // View and Print: the window opens and says in its frame that the picture is gone, with
+    // nothing to scroll behind the message.
+    fakes.dialogs.messages.clear();
+    chooseFromMenu("mnuAutoVerbView");
+    const QList<frmImagePreview*> previews = openWindows<frmImagePreview>();
+    ASSERT_EQ(previews.size(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(previews[0]));
+    const ctlImagePreview* shown = previews[0]->preview();
+    EXPECT_TRUE(shown->frameMessage().contains("sea.jpg")) << shown->frameMessage().toStdString();
+    EXPECT_FALSE(shown->horizontalBar()->isEnabled());
+    EXPECT_FALSE(shown->verticalBar()->isEnabled());
+
+    QString printMessage;
+    bool printBars = true;
+    QTimer::singleShot(0, [&] {
+        ASSERT_SOON(qobject_cast<frmPrintImage*>(QApplication::activeModalWidget()) != nullptr);
+        auto* print = qobject_cast<frmPrintImage*>(QApplication::activeModalWidget());
+        printMessage = print->imagePreview->frameMessage();
+        printBars =
+            print->imagePreview->horizontalBar()->isEnabled() || print->imagePreview->verticalBar()->isEnabled();
+        print->close();
+    });
+    chooseFromMenu("mnuAutoVerbPrint");
+    EXPECT_TRUE(printMessage.contains("sea.jpg")) << printMessage.toStdString();
+    EXPECT_FALSE(printBars);
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
     delete window;
 }
 
