@@ -167,6 +167,7 @@ wait_named_window() {
 wait_window_gone() {
     local i
     for i in $(seq 1 $((${2:-10} * 10))); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
         xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
         sleep 0.1
     done
@@ -188,5 +189,25 @@ wait_exit() {
         sleep 0.1
     done
     echo "window $wid: the close request was not acted on within ${timeout} s" >&2
+    return 1
+}
+
+# The helpers below look for windows of the program under test: its process id in $app and its
+# main window in $wid.
+
+# wait_named TEXT [TIMEOUT_S]: prints the id of a visible window of the program with that caption.
+wait_named() {
+    wait_named_window "$app" "$1" "${2:-15}"
+}
+
+# wait_popup [TIMEOUT_S]: prints the id of a visible window of the program other than the main
+# window (the menu that just opened).
+wait_popup() {
+    local i w
+    for i in $(seq 1 $((${1:-5} * 10))); do
+        w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
     return 1
 }

@@ -138,6 +138,10 @@ void cPaneSplitter::Bind(QWidget* leftTop, QWidget* rightBottom) {
             if (!wasHidden)
                 pane->show();
         }
+        // The sizing cursor belongs to the divider: a pane without a cursor of its own would take
+        // the container's.
+        if (pane && !pane->testAttribute(Qt::WA_SetCursor))
+            pane->setCursor(Qt::ArrowCursor);
     }
     Resize();
 }
@@ -214,8 +218,23 @@ void cPaneSplitter::drawDragBar() {
     m_barShown = !m_barShown;
 }
 
+bool cPaneSplitter::onDivider(float x, float y) const {
+    // The divider is the part of the container that the panes leave uncovered; a press that reaches
+    // the container from inside a pane (which passes its mouse presses on) is not on it. A pixel
+    // column covers [left, left + width).
+    const auto covers = [x, y](const QRect& r) {
+        return x >= r.x() && x < r.x() + r.width() && y >= r.y() && y < r.y() + r.height();
+    };
+    if (!covers(m_container->contentsRect()))
+        return false;
+    for (const QWidget* pane : {m_first.data(), m_second.data()})
+        if (!pane->isHidden() && covers(pane->geometry()))
+            return false;
+    return true;
+}
+
 void cPaneSplitter::MouseDown(short Button, short, float x, float y) {
-    if (Button != 1 || !isBound())
+    if (Button != 1 || !isBound() || !onDivider(x, y))
         return;
     bool cancel = false;
     Q_EMIT Split(x, y, cancel);

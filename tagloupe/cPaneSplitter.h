@@ -61,6 +61,7 @@ public:
     /// Lays the panes out again; the owner calls it when the container changes size.
     void Resize();
     /// Mouse events of the container: Button 1 left, 2 right, 4 middle; x, y in container pixels.
+    /// Only a left press on the divider itself starts a drag, never one inside a pane.
     void MouseDown(short Button, short Shift, float x, float y);
     void MouseMove(short Button, short Shift, float x, float y);
     void MouseUp(short Button, short Shift, float x, float y);
@@ -76,6 +77,7 @@ Q_SIGNALS:
 
 private:
     bool isBound() const;
+    bool onDivider(float x, float y) const;
     int extent() const;
     void clampPosition();
     void updateProportion();

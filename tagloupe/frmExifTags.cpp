@@ -26,7 +26,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
+#include <algorithm>
 #include <new>
 
 using namespace metadata;
@@ -73,6 +76,58 @@ QAccessibleInterface* picturePaneAccessible(const QString& className, QObject* o
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
     return nullptr;
 }
+
+/// The tag list's lines as the list draws them, with a tooltip holding the whole line wherever the
+/// list does not show all of it: a line running past the list's edge, or a value with line breaks,
+/// which the list cuts after its first line ("…"). The tooltip wraps to the screen; a line too long
+/// for any tooltip (a maker note of thousands of bytes) shows its first kTipCharacters characters.
+class WholeLineTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kTipCharacters = 2000;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !view)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (!isCut(item, text, view)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        if (text.size() > kTipCharacters)
+            text = text.left(kTipCharacters) + QStringLiteral(" …");
+        QToolTip::showText(event->globalPos(), tipText(text), view->viewport(), option.rect);
+        return true;
+    }
+
+private:
+    /// Whether the list shows `text` only in part: its widest line does not fit the part of the row
+    /// in view (less the margins the style keeps), or it has more lines than the row.
+    static bool isCut(const QStyleOptionViewItem& item, const QString& text, const QAbstractItemView* view) {
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const QRect shown = room.intersected(view->viewport()->rect()).adjusted(margin, 0, -margin, 0);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, item.fontMetrics.horizontalAdvance(line));
+        const int left = room.left() + margin;
+        if (left < shown.left() || left + widest > shown.right() + 1)
+            return true;
+        return lines.size() > 1 && lines.size() * item.fontMetrics.height() > room.height();
+    }
+
+    /// Rich text, so the tooltip wraps the line instead of running off the screen.
+    static QString tipText(const QString& text) {
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+};
 
 } // namespace
 
@@ -190,6 +245,7 @@ void frmExifTags::buildControls() {
     lstEXIFTags->setAccessibleName(QStringLiteral("EXIF items"));
     lstEXIFTags->setSortingEnabled(false);
     lstEXIFTags->setUniformItemSizes(true);
+    lstEXIFTags->setItemDelegate(new WholeLineTips(lstEXIFTags));
     placeTwips(lstEXIFTags, kLstExifTags.left, kLstExifTags.top, kLstExifTags.width, kLstExifTags.height);
 }
 

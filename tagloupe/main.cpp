@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("io.github.zarvo.tagloupe"));
     // Damaged pictures are reported in the window; the image readers' own warnings stay quiet.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    dialogs::useDesktopIconTheme();
 
     metadata::MetadataComponent component;
     dialogs::QtDialogService dialogs;

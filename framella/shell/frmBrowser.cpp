@@ -212,6 +212,7 @@ void frmBrowser::buildPanes() {
 
     m_ftvExplorer = new FolderTreeview(m_picExplorer);
     m_ftvExplorer->setObjectName(QStringLiteral("ftvExplorer"));
+    m_ftvExplorer->setAccessibleName(QStringLiteral("Folders"));
     connect(m_ftvExplorer, &FolderTreeview::SelectionChange, this, &frmBrowser::onFolderSelectionChange);
 
     m_sptExplorerMiniPreview = new SplitterBar(Qt::Horizontal, m_picExplorer);
@@ -227,6 +228,10 @@ void frmBrowser::buildPanes() {
     m_tmbMiniPreview->SetCheckBox(false);
     m_tmbMiniPreview->SetAutoCheckUncheck(false);
     m_tmbMiniPreview->SetAutoVerbMenu(true);
+    // The mini preview repeats the clicked thumbnail, and with no padding its focus frame shows
+    // nowhere: a click still focuses it (for its menu key), but Tab goes from the tree to the grid.
+    m_tmbMiniPreview->setFocusPolicy(Qt::ClickFocus);
+    m_tmbMiniPreview->setAccessibleName(QStringLiteral("Preview of the clicked picture"));
     m_commands.connectMenu(m_tmbMiniPreview->autoVerbMenu(),
                            [preview = QPointer<ctlThumbNail>(m_tmbMiniPreview)]() -> const ThumbNailCell* {
                                return preview ? &preview->cell() : nullptr;

@@ -10,6 +10,9 @@
 #include "framella/widgets/ctlWindowFrame.h"
 #include "platform/dialogs/DialogService.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -102,6 +105,7 @@ frmSetting::frmSetting(modSetting& settings, dialogs::DialogService& dialogs, Er
     configureButton(m_cmdOk, "cmdOk", QStringLiteral("Okay"), 232);
     m_cmdCancel = new ctlStyledButton(this);
     configureButton(m_cmdCancel, "cmdCancel", QStringLiteral("Cancel"), 336);
+    m_cmdOk->SetDefault(true);
     connect(m_cmdOk, &ctlStyledButton::Click, this, &frmSetting::onOkay);
     connect(m_cmdCancel, &ctlStyledButton::Click, this, &QDialog::reject);
 
@@ -125,4 +129,22 @@ void frmSetting::onOkay() {
         return;
     }
     accept();
+}
+
+void frmSetting::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // As in any dialog: Return presses the push button that has the focus (Cancel, a browse
+    // button), and anywhere else the default button, Okay.
+    auto* focused = qobject_cast<ctlStyledButton*>(focusWidget());
+    QAccessibleInterface* button =
+        focused && focused != m_cmdOk ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    if (QAccessibleActionInterface* actions = button ? button->actionInterface() : nullptr)
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    else
+        onOkay();
+    event->accept();
 }

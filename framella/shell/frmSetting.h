@@ -15,10 +15,11 @@ class DialogService;
 }
 
 /// The Settings dialog: the command lines of the external viewer, editor and printer. Opens filled
-/// from the record in force; Okay stores the three texts exactly as typed, Cancel, Escape and the
-/// close box store nothing. When the INI file cannot be written, Okay says why and the dialog stays
-/// open with what was typed. Application-modal; the main window shows it with exec(). GUI thread;
-/// the services are the program's and outlive the dialog.
+/// from the record in force; Okay (the default button: Return in a field) stores the three texts
+/// exactly as typed, Cancel, Escape and the close box store nothing. When the INI file cannot be
+/// written, Okay says why and the dialog stays open with what was typed. Application-modal; the
+/// main window shows it with exec(). GUI thread; the services are the program's and outlive the
+/// dialog.
 class frmSetting : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     QLabel* lblExternalApplicationTip() const { return m_tip; }
     ctlStyledButton* cmdOk() const { return m_cmdOk; }
     ctlStyledButton* cmdCancel() const { return m_cmdCancel; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onOkay();

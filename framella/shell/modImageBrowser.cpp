@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QStandardPaths>
 
 modINI::Location modImageBrowser::defaultLocation() {
@@ -54,9 +53,7 @@ frmBrowser* modImageBrowser::mainWindow() const {
 }
 
 void modImageBrowser::Main() {
-    // Outside a desktop session Qt finds no icon theme of its own; the toolbar then uses Adwaita's.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    dialogs::useDesktopIconTheme();
     m_settings->SetCurrentSetting(m_settings->LoadSetting());
     const BrowserServices services{
         {*m_platform.printers, *m_platform.clipboard, *m_platform.launcher, *m_platform.dialogs},

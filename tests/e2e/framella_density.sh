@@ -53,15 +53,6 @@ magenta() {
         -fuzz 15% -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' -format '%[fx:mean>0] %@' info: |
         sed -n 's/^1 \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p'
 }
-wait_named() {
-    local i w
-    for i in $(seq 1 150); do
-        w=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
 # --- The browser with a folder of photos.

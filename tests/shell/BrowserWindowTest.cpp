@@ -447,3 +447,39 @@ TEST(ProgressBarTest, ScreenReadersReadItAsAProgressBarWithItsValueAndTexts) {
     bar.SetValue(30);
     EXPECT_EQ(a->valueInterface()->currentValue().toDouble(), 30.0) << "the value follows the loading";
 }
+
+TEST_F(BrowserWindowTest, TabGoesFromTheTreeStraightToTheGridAndEveryStopIsNamed) {
+    frmBrowser& w = open();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ctlThumbNailList* list = w.thumbNailList();
+    w.ftvExplorer()->setFocus(Qt::TabFocusReason);
+    ASSERT_SOON(w.ftvExplorer()->hasFocus());
+
+    // Every stop the Tab key makes can be seen and is named for a screen reader.
+    QStringList stops;
+    QWidget* stop = w.ftvExplorer();
+    do {
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(stop);
+        const QString name = a11y ? a11y->text(QAccessible::Name) : QString();
+        stops << QStringLiteral("%1 '%2'").arg(stop->objectName(), name);
+        EXPECT_TRUE(stop->isVisible()) << stop->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << stop->objectName().toStdString() << " has no name";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+    } while (stop != w.ftvExplorer() && stops.size() < 10);
+    EXPECT_EQ(stops, (QStringList{"ftvExplorer 'Folders'", "picThumbListContainer 'Thumbnails'"}));
+
+    // And back.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.ftvExplorer()->hasFocus());
+
+    // The mini preview is still named for a screen reader, and a click still gives it the focus.
+    QAccessibleInterface* mini = QAccessible::queryAccessibleInterface(w.tmbMiniPreview());
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(mini->text(QAccessible::Name), "Preview of the clicked picture");
+    QTest::mouseClick(w.tmbMiniPreview(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(w.tmbMiniPreview()->hasFocus());
+}

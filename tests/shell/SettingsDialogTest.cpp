@@ -169,6 +169,48 @@ TEST_F(SettingsDialogTest, OkayThatCannotStoreSaysWhyAndKeepsWhatWasTyped) {
     EXPECT_EQ(modSetting(fresh).LoadSetting(), typed) << "leading blanks survive a restart";
 }
 
+TEST_F(SettingsDialogTest, ReturnPressesOkayFromAFieldAndTheFocusedButtonElsewhere) {
+    // Return in any field confirms, as Okay does; Okay is drawn as the default button.
+    for (int field = 0; field < 3; ++field) {
+        settings.SetCurrentSetting({});
+        frmSetting& d = open();
+        EXPECT_TRUE(d.cmdOk()->Default());
+        ctlFileBrowser* fields[] = {d.txtExternalApplicationViewer(), d.txtExternalApplicationEditor(),
+                                    d.txtExternalApplicationPrinter()};
+        type(fields[field], QStringLiteral("typed %FILENAME%"));
+        QTest::keyClick(fields[field]->fileBox(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000)) << field;
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << field;
+        QStringList expected{"", "", ""};
+        expected[field] = QStringLiteral("typed %FILENAME%");
+        const SettingRecord& now = settings.CurrentSetting();
+        EXPECT_EQ((QStringList{now.ExternalViewer, now.ExternalEditor, now.ExternalPrinter}), expected) << field;
+        delete dialog;
+    }
+
+    // With the focus on Cancel, Return cancels; on a browse button, it browses.
+    settings.SetCurrentSetting({"kept", "", ""});
+    frmSetting& d = open();
+    type(d.txtExternalApplicationViewer(), QStringLiteral("not kept"));
+    d.cmdCancel()->setFocus();
+    QTest::keyClick(d.cmdCancel(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(settings.CurrentSetting().ExternalViewer, QStringLiteral("kept"));
+    delete dialog;
+
+    frmSetting& again = open();
+    dialogs.cancelFile();
+    auto* browse = again.txtExternalApplicationEditor()->findChild<ctlStyledButton*>(QStringLiteral("cmdBrowse"));
+    ASSERT_NE(browse, nullptr);
+    browse->setFocus();
+    QTest::keyClick(browse, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1) << "the browse dialog opened";
+    EXPECT_TRUE(again.isVisible()) << "and the settings stay open";
+}
+
 TEST_F(SettingsDialogTest, CancelEscapeAndCloseStoreNothing) {
     const SettingRecord before{"viewer %FILENAME%", "", ""};
     settings.SetCurrentSetting(before);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,85 @@ TEST_F(ExifTagsWindowTest, DraggingTheDividerMovesThePanesOnRelease) {
     EXPECT_TRUE(screen.visibleBars().empty());
     EXPECT_EQ(window->picImage->width(), 228);
     EXPECT_EQ(window->lstEXIFTags->x(), 232);
+}
+
+TEST_F(ExifTagsWindowTest, PressingAndDraggingOnThePictureOrTheListLeavesTheDivider) {
+    const QString file = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("types.jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+    ASSERT_NE(window->currentImage(), nullptr);
+
+    // The way a person tries it: press on the pane, drag to the right, let go.
+    for (QWidget* pane : {static_cast<QWidget*>(window->picImage), window->lstEXIFTags->viewport()}) {
+        const QPoint start(20, 40);
+        screen.setCursorPos(pane->mapToGlobal(start));
+        QTest::mousePress(pane, Qt::LeftButton, {}, start);
+        EXPECT_FALSE(window->splitter().isDragging()) << pane->objectName().toStdString();
+        EXPECT_TRUE(screen.visibleBars().empty());
+        EXPECT_FALSE(screen.confinement().has_value()) << "the pointer stays free";
+        const QPoint end = start + QPoint(100, 0);
+        screen.setCursorPos(pane->mapToGlobal(end));
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), pane->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(pane, &move);
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, end);
+        EXPECT_EQ(window->picImage->width(), 128);
+        EXPECT_EQ(window->lstEXIFTags->x(), 132);
+        EXPECT_EQ(window->splitter().Position(), 128);
+    }
+
+    // The sizing cursor shows over the divider only.
+    QWidget* split = window->picSplit;
+    QMouseEvent hover(QEvent::MouseMove, QPointF(130, 40), split->mapToGlobal(QPointF(130, 40)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(split, &hover);
+    EXPECT_EQ(split->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(window->picImage->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window->lstEXIFTags->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ExifTagsWindowTest, ALineTheListShowsOnlyInPartShowsWholeInItsTooltip) {
+    const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("long.jpg")));
+    QString description;
+    for (int i = 1; description.size() < 300; ++i)
+        description += QStringLiteral("word%1 ").arg(i);
+    description += QStringLiteral("end");
+    ASSERT_TRUE(fixtures::exiv2Modify(file, {QStringLiteral("set Exif.Image.Make Ascii Examplecam"),
+                                             QStringLiteral("set Exif.Image.Copyright Ascii ") + description}));
+    // A value with a line break: the list shows its first line and cuts it there ("…").
+    ASSERT_FALSE(fixtures::runTool(QStringLiteral("exiftool"),
+                                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-E"),
+                                    QStringLiteral("-Artist=Ann Example&#xa;Second Studio"), file})
+                     .isNull());
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+    const QString longLine = QStringLiteral("Copyright ") + description;
+    const QString twoLines = QStringLiteral("Artist Ann Example\nSecond Studio");
+    ASSERT_TRUE(listLines().contains(longLine)) << listLines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(listLines().contains(twoLines)) << listLines().join(QLatin1Char('|')).toStdString();
+
+    // Hovering a line asks for its tooltip, as the pointer resting on it does.
+    const auto tipFor = [&](const QString& line) {
+        QListWidget* list = window->lstEXIFTags;
+        const QList<QListWidgetItem*> items = list->findItems(line, Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1);
+        const QPoint at = list->visualItemRect(items.value(0)).topLeft() + QPoint(20, 4);
+        QToolTip::hideText(); // a tooltip goes a moment after it is hidden
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString longTip = tipFor(longLine);
+    EXPECT_TRUE(longTip.contains(QStringLiteral("Copyright word1 word2")) && longTip.contains(QStringLiteral(" end<")))
+        << longTip.toStdString();
+    const QString twoTip = tipFor(twoLines);
+    EXPECT_TRUE(twoTip.contains(QStringLiteral("Ann Example\nSecond Studio"))) << twoTip.toStdString();
+    EXPECT_TRUE(tipFor(QStringLiteral("Make Examplecam")).isEmpty()) << "a line shown whole needs no tooltip";
+    QToolTip::hideText();
 }
 
 TEST(ExifTagsLayoutTest, StepsApplyOnTheirOwn) {

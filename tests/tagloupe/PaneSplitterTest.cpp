@@ -163,6 +163,60 @@ TEST_F(PaneSplitterTest, OnlyAnUncancelledLeftButtonStartsADrag) {
     EXPECT_TRUE(splitter.isDragging());
 }
 
+TEST_F(PaneSplitterTest, OnlyAPressOnTheDividerItselfStartsADrag) {
+    // Panes pass the presses they do not use on to the container; those must not move the divider.
+    bindSideBySide(true);
+    int splits = 0;
+    QObject::connect(&splitter, &cPaneSplitter::Split, [&](float&, float&, bool&) { ++splits; });
+    const struct {
+        QPointF at;
+        bool drags;
+    } presses[] = {
+        {{64, 50}, false},     // inside the first pane
+        {{127.5, 299}, false}, // its last column
+        {{128, 0}, true},      // the divider's first column
+        {{131.9, 150}, true},  // ... and its last
+        {{132, 150}, false},   // the second pane's first column
+        {{399, 299}, false},   // the second pane's far corner
+        {{500, 50}, false},    // outside the container
+    };
+    for (const auto& p : presses) {
+        splits = 0;
+        cursorAt(static_cast<int>(p.at.x()), static_cast<int>(p.at.y()));
+        splitter.MouseDown(1, 0, static_cast<float>(p.at.x()), static_cast<float>(p.at.y()));
+        EXPECT_EQ(splitter.isDragging(), p.drags) << p.at.x() << ", " << p.at.y();
+        EXPECT_EQ(splits, p.drags ? 1 : 0);
+        cursorAt(static_cast<int>(p.at.x()) + 60);
+        splitter.MouseMove(1, 0, static_cast<float>(p.at.x()) + 60, static_cast<float>(p.at.y()));
+        splitter.MouseUp(1, 0, static_cast<float>(p.at.x()) + 60, static_cast<float>(p.at.y()));
+        EXPECT_EQ(first->width(), p.drags ? 188 : 128);
+        splitter.SetPosition(128);
+    }
+    // A pane that is hidden leaves its place to the container, divider and all.
+    second->hide();
+    cursorAt(300);
+    splitter.MouseDown(1, 0, 300, 50);
+    EXPECT_TRUE(splitter.isDragging());
+    splitter.MouseUp(1, 0, 300, 50);
+}
+
+TEST_F(PaneSplitterTest, TheSizingCursorBelongsToTheDividerNotThePanes) {
+    bindSideBySide(true);
+    splitter.MouseMove(0, 0, 130, 50);
+    EXPECT_EQ(container.cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(first->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(second->cursor().shape(), Qt::ArrowCursor);
+
+    // A pane with a cursor of its own keeps it.
+    QWidget container2;
+    auto* text = new QWidget(&container2);
+    text->setCursor(Qt::IBeamCursor);
+    auto* other = new QWidget(&container2);
+    cPaneSplitter splitter2(screen, QStringLiteral("tagloupe"));
+    splitter2.Bind(text, other);
+    EXPECT_EQ(text->cursor().shape(), Qt::IBeamCursor);
+}
+
 TEST_F(PaneSplitterTest, ProportionAndSplitterSizeRejectInvalidValues) {
     bindSideBySide(true);
     for (float bad : {100.5f, -0.5f}) {
