@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -20,6 +21,28 @@ void movePane(QWidget* pane, int left, int top, int width, int height) {
         return;
     pane->setGeometry(left, top, width, height);
 }
+
+/// The drag bar drawn inside a window: the checkerboard over white, taking no input.
+class DragBarOverlay final : public QWidget {
+public:
+    DragBarOverlay(const QBrush& pattern, QWidget* window)
+        : QWidget(window), m_pattern(pattern.style() == Qt::NoBrush ? QBrush(Qt::black, Qt::Dense4Pattern) : pattern) {
+        setObjectName(QStringLiteral("dragBarOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setBrushOrigin(-pos()); // the checkerboard stays put in the window as the bar moves
+        painter.fillRect(rect(), m_pattern);
+    }
+
+private:
+    QBrush m_pattern;
+};
 
 } // namespace
 
@@ -210,8 +233,22 @@ QRect cPaneSplitter::barRect() const {
 }
 
 void cPaneSplitter::drawDragBar() {
-    m_screen.invertBar(m_bar, m_dragBrush);
     m_barShown = !m_barShown;
+    if (m_screen.drawsOnDisplay()) {
+        m_screen.invertBar(m_bar, m_dragBrush);
+        return;
+    }
+    // The display cannot be drawn on: the bar is a child of the container's window, over its panes,
+    // placed from the same screen rectangle; drawing it again removes it, as inverting does.
+    delete m_overlay;
+    if (!m_barShown || !m_container)
+        return;
+    QWidget* window = m_container->window();
+    auto* bar = new DragBarOverlay(m_dragBrush, window);
+    bar->setGeometry(QRect(window->mapFromGlobal(m_bar.topLeft()), m_bar.size()));
+    bar->show();
+    bar->raise();
+    m_overlay = bar;
 }
 
 void cPaneSplitter::MouseDown(short Button, short, float x, float y) {

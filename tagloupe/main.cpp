@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/CommandLine.h"
 #include "platform/dialogs/DialogService.h"
 #include "platform/dialogs/ScreenService.h"
 #include "tagloupe/frmExifTags.h"
@@ -8,15 +9,20 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tagloupe"));
+    QApplication::setApplicationVersion(QStringLiteral(FRAMELLA_VERSION));
     // Wayland desktops tie the windows to the installed menu entry by this id (X11 ones by the
     // window class, the application name).
     QApplication::setDesktopFileName(QStringLiteral("io.github.zarvo.tagloupe"));
     // Damaged pictures are reported in the window; the image readers' own warnings stay quiet.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+    // A file manager's "Open With" hands over one JPEG, opened as File, Open would open it.
+    const QString path = commandline::openPath(app, QStringLiteral("Shows the EXIF items of a JPEG file."),
+                                               QStringLiteral("FILE"), QStringLiteral("A JPEG file to open."));
 
     metadata::MetadataComponent component;
     dialogs::QtDialogService dialogs;
@@ -25,5 +31,7 @@ int main(int argc, char** argv) {
     if (QScreen* primary = QGuiApplication::primaryScreen())
         window.move(primary->availableGeometry().center() - window.rect().center());
     window.show();
+    if (!path.isEmpty())
+        QTimer::singleShot(0, &window, [&window, path] { window.OpenFile(path); });
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 modINI::Location modImageBrowser::defaultLocation() {
     modINI::Location l;
@@ -53,7 +54,7 @@ frmBrowser* modImageBrowser::mainWindow() const {
     return m_mainWindow;
 }
 
-void modImageBrowser::Main() {
+void modImageBrowser::Main(const QString& openPath) {
     // Outside a desktop session Qt finds no icon theme of its own; the toolbar then uses Adwaita's.
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
@@ -69,4 +70,7 @@ void modImageBrowser::Main() {
     });
     m_mainWindow = window;
     window->show();
+    // After the first show, which puts the folder tree on the home folder.
+    if (!openPath.isEmpty())
+        QTimer::singleShot(0, window, [window, openPath] { window->OpenPath(openPath); });
 }

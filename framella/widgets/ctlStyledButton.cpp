@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -863,6 +864,19 @@ void ctlStyledButton::pollPointer() {
     if (pointerOver(QCursor::pos()))
         return;
     stopHover();
+}
+
+ctlStyledButton::HoverEnd ctlStyledButton::platformHoverEnd() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? HoverEnd::PollAndLeave
+                                                                                : HoverEnd::Poll;
+}
+
+void ctlStyledButton::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // On Wayland the cursor position stops at the window's edge, so the poll would keep the hover
+    // look on after the pointer went out to another program's window.
+    if (m_hoverEnd == HoverEnd::PollAndLeave && (m_entered || m_overTimer->isActive()))
+        stopHover();
 }
 
 void ctlStyledButton::stopHover() {

@@ -87,6 +87,10 @@ QRect QtScreenService::windowRect(const QWidget& widget) const {
     return screenRectOf(widget);
 }
 
+bool QtScreenService::drawsOnDisplay() const {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void QtScreenService::invertBar(const QRect& screenRect, const QBrush& pattern) {
     const RectKey key{screenRect.x(), screenRect.y(), screenRect.width(), screenRect.height()};
     if (auto it = m_bars.find(key); it != m_bars.end()) {
