@@ -16,11 +16,25 @@ QString localPath(const QString& argument, const QString& workingFolder) {
         return {};
     QString path = argument;
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(argument, QUrl::StrictMode);
+        QUrl url(argument, QUrl::StrictMode);
+        // "localhost" names this machine; any other host is a share that QUrl maps to "//host/...".
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
         if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
             path = url.toLocalFile();
     }
     return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
+}
+
+bool answersWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--")
+            return false;
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
 }
 
 QString openPath(QCoreApplication& app, const QString& description, const QString& pathName, const QString& pathHelp) {

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -256,11 +257,12 @@ TEST_F(BrowserWindowTest, OpeningAFileLoadsItsFolderWithTheFileSelectedAndInView
         QString path;
         QString folder;
         int count;
+        bool scrolled; // below the first screenful
     } cases[] = {
-        {folder.file("p57.jpg"), folder.path(), 60},
-        {folder.file("p02.jpg"), folder.path(), 60},
+        {folder.file("p57.jpg"), folder.path(), 60, true},
+        {folder.file("p02.jpg"), folder.path(), 60, false},
         // A folder the tree leaves out still opens.
-        {folder.file(".hidden/inside.jpg"), folder.file(".hidden"), 1},
+        {folder.file(".hidden/inside.jpg"), folder.file(".hidden"), 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -277,8 +279,8 @@ TEST_F(BrowserWindowTest, OpeningAFileLoadsItsFolderWithTheFileSelectedAndInView
         ASSERT_NE(selected->Picture(), nullptr);
         EXPECT_EQ(w.tmbMiniPreview()->Picture(), selected->Picture());
         EXPECT_TRUE(list->viewport()->hasFocus());
+        EXPECT_EQ(list->verticalScrollBar()->value() > 0, c.scrolled);
     }
-    EXPECT_GT(list->verticalScrollBar()->value(), 0) << "p57 lies below the first screenful";
     EXPECT_TRUE(reporter.titles.isEmpty());
     EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
 }

@@ -217,8 +217,9 @@ TEST(ThumbnailerTest, TheTimeLimitEndsTheProcessWithItsOwnStatus) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         thumbnailer::limitProcess(std::uint64_t{4} << 30, 1, 2);
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
-        }
+        volatile unsigned long spin = 0;
+        for (;;)
+            spin = spin + 1;
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
