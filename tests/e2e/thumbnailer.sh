@@ -61,8 +61,16 @@ thumbnail() {
 
 echo "== pictures the desktop's own thumbnailers miss"
 "$write_emf" "$work/in/drawing.emf" 5000 3000
-cp "$data/pictures/rgb_24bit.pcx" "$data/pictures/ega_4planes.pcx" "$work/in/"
-for f in rgb565 os2 rle8 argb pal4; do cp "$data/fuzz/bmp_fuzzer/$f.bmp" "$work/in/$f.bmp"; done
+# 400 x 300, blue left half and red right half, in the variants other programs write.
+/usr/bin/convert -size 200x300 xc:blue xc:red +append "$work/halves.png"
+/usr/bin/convert "$work/halves.png" "$work/in/halves-24bit.pcx"
+/usr/bin/convert "$work/halves.png" -type palette "$work/in/halves-palette.pcx"
+pngtopnm "$work/halves.png" | ppmtobmp -os2 >"$work/in/halves-os2.bmp" 2>/dev/null
+/usr/bin/convert "$work/halves.png" -define bmp:subtype=RGB565 "$work/in/halves-rgb565.bmp"
+/usr/bin/convert "$work/halves.png" -colors 16 -compress RLE BMP3:"$work/in/halves-rle.bmp"
+/usr/bin/convert "$work/halves.png" -alpha set -channel A -evaluate set 80% +channel BMP:"$work/in/halves-argb.bmp"
+# Small variants from the decoder's corpus.
+for f in rgb565 os2 rle8 argb pal4; do cp "$data/fuzz/bmp_fuzzer/$f.bmp" "$work/in/corpus-$f.bmp"; done
 # A name a shell would trip over reaches the program as it is.
 cp "$work/in/drawing.emf" "$work/in/it's a \$(touch pwned); -x.emf"
 sheet=()
@@ -89,12 +97,12 @@ near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ","); fo
 near "$(colour "$emf" 64 76)" 0,0,255 || fail "no blue rectangle at the left of the metafile: $(colour "$emf" 64 76)"
 near "$(colour "$emf" 192 76)" 255,0,0 || fail "no red ellipse at the right of the metafile: $(colour "$emf" 192 76)"
 near "$(colour "$emf" 255 0)" 255,255,255 || fail "the metafile's page is not white: $(colour "$emf" 255 0)"
-# A PCX that outside readers also read: the same picture, shrunk.
-pcx="$work/out/rgb_24bit.pcx-128.png"
-ref="$data/pictures/rgb_24bit.png"
-read -r pw ph <<<"$(identify -format '%w %h' "$pcx")"
-diff=$(/usr/bin/compare -metric RMSE "$pcx" <(/usr/bin/convert "$ref" -resize "${pw}x${ph}!" png:-) null: 2>&1 | sed 's/.*(\(.*\))/\1/') || true
-awk -v d="$diff" 'BEGIN { exit !(d < 0.08) }' || fail "the PCX thumbnail differs from the picture (RMSE $diff)"
+# Every PCX and BMP variant of the halves picture: 256 x 192, blue on the left, red on the right.
+for f in "$work/out"/halves-*-256.png; do
+    [ "$(identify -format '%wx%h' "$f")" = 256x192 ] || fail "$f is $(identify -format '%wx%h' "$f")"
+    near "$(colour "$f" 64 96)" 0,0,255 || fail "$f: not blue on the left: $(colour "$f" 64 96)"
+    near "$(colour "$f" 192 96)" 255,0,0 || fail "$f: not red on the right: $(colour "$f" 192 96)"
+done
 /usr/bin/convert -background '#d0d0d0' "${sheet[@]}" -gravity center -extent 136x136 +append "$out/thumbnailer_sheet.png"
 echo "contact sheet: $out/thumbnailer_sheet.png"
 
@@ -111,12 +119,12 @@ head -c 116 /dev/zero >>"$work/in/huge.pcx"
 hostile=("$work/in/pipe.bmp" "$work/in/folder.emf" "$work/in/short.bmp" "$work/in/empty.emf" "$work/in/huge.bmp"
     "$work/in/huge.pcx" /dev/zero /dev/null "$work/in/gone.emf")
 hostile+=("$data"/crashers/* "$data"/fuzz/*/*)
-produced=0 refused=0 slowest=0
+produced=0 refused=0 slowest=0 slowest_file=""
 for input in "${hostile[@]}"; do
     output="$work/out/hostile.png"
     rm -f "$output"
     read -r status ms <<<"$(thumbnail 256 "$input" "$output")"
-    [ "$ms" -gt "$slowest" ] && slowest=$ms
+    if [ "$ms" -gt "$slowest" ]; then slowest=$ms slowest_file=$input; fi
     case $status in
     0)
         # A valid corpus file: a whole PNG.
@@ -132,7 +140,7 @@ for input in "${hostile[@]}"; do
     leftovers=$(find "$work/out" -name 'hostile.png.*' | head -n 3)
     [ -z "$leftovers" ] || fail "$input: temporary files left: $leftovers"
 done
-echo "hostile and corpus files: $produced drawn, $refused refused, slowest $slowest ms"
+echo "hostile and corpus files: $produced drawn, $refused refused, slowest $slowest ms ($slowest_file)"
 [ "$refused" -ge 9 ] || fail "only $refused of the hostile files were refused"
 
 echo "== usage errors"
