@@ -65,7 +65,8 @@ echo "== framella opened on a picture, as Open With opens it"
 caption="$photos - Zarvo Framella 11 Professional"
 wayland_run "$work/program/framella" "$photos/photo.jpg" >>"$work/app.log" 2>&1 &
 app=$!
-read -r wx0 wy0 wx1 wy1 <<<"$(wl_wait_window "$caption" 60)" || fail "no window '$caption'"
+geometry=$(wl_wait_window "$caption" 60) || fail "no window '$caption'"
+read -r wx0 wy0 wx1 wy1 <<<"$geometry"
 sleep 1
 wl_screenshot "$out/wayland_framella.png" "$wx0" "$wy0" "$wx1" "$wy1" || fail "no screenshot"
 wl_screenshot "$work/screen.png" || fail "no screenshot"
@@ -82,16 +83,22 @@ echo "== Settings: our own caption bar, the hover look, Escape"
 xdotool mousemove "$((wx0 + 100))" "$((wy0 + 38))" click 1
 sleep 0.5
 xdotool key Down Return
-read -r sx0 sy0 sx1 sy1 <<<"$(wl_wait_window "Settings")" || fail "no Settings window from the Tools menu"
+geometry=$(wl_wait_window "Settings") || fail "no Settings window from the Tools menu"
+read -r sx0 sy0 sx1 sy1 <<<"$geometry"
 [ $((sx1 - sx0)) = 449 ] && [ $((sy1 - sy0)) = 167 ] || fail "the Settings window is $((sx1 - sx0)) x $((sy1 - sy0))"
 # Dragging the caption bar moves the window: the compositor does the moving.
 xdotool mousemove $((sx0 + 150)) $((sy0 + 10)) mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove $((sx0 + 150 + 20 * step)) $((sy0 + 10 + 10 * step)); sleep 0.05; done
 xdotool mouseup 1
 sleep 0.5
-read -r nx0 ny0 nx1 ny1 <<<"$(wl_wait_window "Settings")"
+geometry=$(wl_wait_window "Settings") || fail "the Settings window went away"
+read -r nx0 ny0 nx1 ny1 <<<"$geometry"
 [ $((nx0 - sx0)) = 120 ] && [ $((ny0 - sy0)) = 60 ] ||
     fail "dragging the caption bar by 120, 60 moved the window by $((nx0 - sx0)), $((ny0 - sy0))"
+# weston ends the move on the button's release without telling the program (no release, no leave),
+# so Qt takes the button for held until the next click; a click on the window's tip text ends that.
+echo "note: a click after the caption drag, as weston leaves the program believing the button held"
+xdotool mousemove $((nx0 + 60)) $((ny0 + 110)) click 1
 # The pointer on Cancel: the orange hover ring; out over the desktop: the ring goes.
 xdotool mousemove $((nx0 + 384)) $((ny0 + 140))
 sleep 0.2
@@ -113,7 +120,8 @@ wl_wait_gone "Settings" || fail "Escape did not close the Settings window"
 
 echo "== Preview, Properties, clipboard, Print, About"
 xdotool mousemove "$pic_x" "$pic_y" click --repeat 2 --delay 80 1
-read -r vx0 vy0 vx1 vy1 <<<"$(wl_wait_window "Preview")" || fail "no Preview window after a double click"
+geometry=$(wl_wait_window "Preview") || fail "no Preview window after a double click"
+read -r vx0 vy0 vx1 vy1 <<<"$geometry"
 sleep 0.5
 wl_screenshot "$out/wayland_preview.png" "$vx0" "$vy0" "$vx1" "$vy1"
 [ -n "$(box "$out/wayland_preview.png" '#ff00ff' 0 40 $((vx1 - vx0)) $((vy1 - vy0 - 40)))" ] ||
@@ -131,7 +139,8 @@ choose() {
     sleep 0.5
 }
 choose 5
-read -r rx0 ry0 rx1 ry1 <<<"$(wl_wait_window "Properties")" || fail "no Properties window from the thumbnail menu"
+geometry=$(wl_wait_window "Properties") || fail "no Properties window from the thumbnail menu"
+read -r rx0 ry0 rx1 ry1 <<<"$geometry"
 sleep 0.5
 wl_screenshot "$out/wayland_properties.png" "$rx0" "$ry0" "$rx1" "$ry1"
 [ -n "$(box "$out/wayland_properties.png" '#ff00ff' 8 24 217 225)" ] || fail "the Properties window shows no picture"
@@ -148,16 +157,19 @@ near "$(pixel "$work/copied.png" 320 240)" 255,0,255 || fail "the copied picture
 
 xdotool mousemove "$pic_x" "$pic_y" click 1
 xdotool key ctrl+p
-read -r tx0 ty0 tx1 ty1 <<<"$(wl_wait_window "Print")" || fail "no Print window from Ctrl+P"
+geometry=$(wl_wait_window "Print") || fail "no Print window from Ctrl+P"
+read -r tx0 ty0 tx1 ty1 <<<"$geometry"
 sleep 0.5
 wl_screenshot "$out/wayland_print.png" "$tx0" "$ty0" "$tx1" "$ty1"
 [ -n "$(box "$out/wayland_print.png" '#ff00ff' 390 30 $((tx1 - tx0)) 400)" ] || fail "the Print window shows no picture"
 xdotool key Escape
 wl_wait_gone "Print" || fail "Escape did not close the Print window"
 
+xdotool mousemove $((wx0 + 300)) $((wy1 - 10)) click 1 # the status bar: the main window has the keyboard again
 xdotool key alt+h Return
 about="About Zarvo Framella 11 Professional"
-read -r bx0 by0 bx1 by1 <<<"$(wl_wait_window "$about")" || fail "no About window from the Help menu"
+geometry=$(wl_wait_window "$about") || fail "no About window from the Help menu"
+read -r bx0 by0 bx1 by1 <<<"$geometry"
 sleep 0.3
 wl_screenshot "$out/wayland_about.png" "$bx0" "$by0" "$bx1" "$by1"
 xdotool key Escape
@@ -175,7 +187,8 @@ echo "== tagloupe: a JPEG from the command line, the divider's drag bar"
 : >"$work/app.log"
 wayland_run "$tagloupe" "$photos/photo.jpg" >>"$work/app.log" 2>&1 &
 app=$!
-read -r gx0 gy0 gx1 gy1 <<<"$(wl_wait_window "Zarvo EXIF Viewer" 60)" || fail "no tagloupe window"
+geometry=$(wl_wait_window "Zarvo EXIF Viewer" 60) || fail "no tagloupe window"
+read -r gx0 gy0 gx1 gy1 <<<"$geometry"
 sleep 1
 wl_screenshot "$work/screen.png"
 read -r ix iy iw ih <<<"$(box "$work/screen.png" '#ff00ff' "$gx0" "$gy0" "$gx1" "$gy1")" || true
@@ -188,9 +201,9 @@ for step in 1 2 3 4 5; do xdotool mousemove $((dx + 30 * step)) "$dy"; sleep 0.0
 sleep 0.3
 wl_screenshot "$work/dragging.png"
 /usr/bin/convert "$work/dragging.png" -crop "$((gx1 - gx0))x$((gy1 - gy0))+$gx0+$gy0" +repage "$out/wayland_tagloupe_drag.png"
-# A checkerboard bar where the pointer is; the picture has not moved yet.
-a=$(pixel "$work/dragging.png" $((dx + 150)) "$dy")
-b=$(pixel "$work/dragging.png" $((dx + 151)) "$dy")
+# A checkerboard bar where the pointer is (above the pointer's arrow); the picture has not moved yet.
+a=$(pixel "$work/dragging.png" $((dx + 150)) $((dy - 60)))
+b=$(pixel "$work/dragging.png" $((dx + 151)) $((dy - 60)))
 { [ "$a" = 0,0,0 ] && [ "$b" = 255,255,255 ]; } || { [ "$a" = 255,255,255 ] && [ "$b" = 0,0,0 ]; } ||
     fail "no drag bar under the pointer: $a $b"
 read -r jx jy jw jh <<<"$(box "$work/dragging.png" '#ff00ff' "$gx0" "$gy0" "$gx1" "$gy1")" || true

@@ -525,7 +525,7 @@ TEST_F(ButtonTest, WhereThePointerIsOnlyKnownInsideOurWindowsTheLeaveEventEndsTh
     const struct {
         ctlStyledButton::HoverEnd end;
         int outAfterLeave;
-    } cases[] = {{ctlStyledButton::HoverEnd::PollAndLeave, 1}, {ctlStyledButton::HoverEnd::Poll, 0}};
+    } cases[] = {{ctlStyledButton::HoverEnd::LeaveEvent, 1}, {ctlStyledButton::HoverEnd::Poll, 0}};
     for (const auto& c : cases) {
         ctlStyledButton* b = make(QStringLiteral("Print"), QRect(20, 20, 81, 25));
         b->setHoverEnd(c.end);
@@ -537,11 +537,11 @@ TEST_F(ButtonTest, WhereThePointerIsOnlyKnownInsideOurWindowsTheLeaveEventEndsTh
         ASSERT_TRUE(b->isHoverShown());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(b, &leave);
-        QTest::qWait(30); // ten poll intervals: the poll still finds the pointer over the button
+        QTest::qWait(30); // ten poll intervals: a poll would still find the pointer over the button
         EXPECT_EQ(out.count(), c.outAfterLeave);
         EXPECT_EQ(b->isHoverShown(), c.outAfterLeave == 0);
         if (c.outAfterLeave == 1) {
-            EXPECT_FALSE(b->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive());
+            EXPECT_FALSE(b->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive()) << "no poll at all";
             const QImage plain = b->snapshot(1.0);
             EXPECT_NE(at(plain, 1, 2), (Rgb{255, 178, 49})) << "no orange hover ring";
         }
