@@ -139,7 +139,9 @@ start() {
 }
 stop() {
     close_window "$wid"
-    wait_exit "$app" "$wid" 30 || fail "$1 did not end when its window was closed"
+    wait_exit "$app" "$wid" 30 || fail "$1 did not end when its window was closed; its windows: $(
+        for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done
+    ); log: $(cat "$work/$1.log")"
     wait "$app" || fail "$1 exited with status $?; log: $(cat "$work/$1.log")"
     app=""
 }
@@ -228,17 +230,34 @@ stop tagloupe
 
 # A path that is gone: the message, then the program as it starts without one.
 open_with framella "$photos/gone.jpg"
+# windows_named NAME: the visible windows of the program with that caption.
+windows_named() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+    done
+    return 0
+}
+box=""
 for i in $(seq 1 100); do
-    box=$(xdotool search --onlyvisible --pid "$app" --name '^Zarvo Framella 11 Professional$' 2>/dev/null | head -n 1 || true)
+    box=$(windows_named "Zarvo Framella 11 Professional" | head -n 1)
     [ -n "$box" ] && break
     sleep 0.1
 done
 [ -n "$box" ] || fail "no message for a path that does not exist"
-xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key Return
-main=$(xdotool search --onlyvisible --pid "$app" --name '^Zarvo Framella 11$' | head -n 1)
-[ -n "$main" ] || fail "the main window is not there as at a plain start"
-wid=$main
+sleep 1 # painted
+import -window root -crop "$(xwininfo -id "$box" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print w "x" h "+" x "+" y }')" \
+    "$out/open_with_missing.png"
+# Its OK button, in the box's bottom right corner.
+eval "$(xdotool getwindowgeometry --shell --prefix B "$box")"
+xdotool mousemove $((BX + BWIDTH - 51)) $((BY + BHEIGHT - 23)) click 1
+for i in $(seq 1 100); do
+    [ -z "$(windows_named "Zarvo Framella 11 Professional")" ] && break
+    sleep 0.1
+done
+[ -z "$(windows_named "Zarvo Framella 11 Professional")" ] || fail "the message did not close on OK"
+wid=$(windows_named "Zarvo Framella 11" | head -n 1)
+[ -n "$wid" ] || fail "the main window is not there as at a plain start"
 stop framella
 
 echo "== Debian package"
@@ -326,13 +345,13 @@ else
             fail "$mime_cache does not offer framella for $t: $(grep "^$t=" "$mime_cache")"
     done
     grep '^image/jpeg=' "$mime_cache" | grep -q 'io.github.zarvo.tagloupe.desktop' || fail "$mime_cache does not offer tagloupe for JPEG"
-    strings "$icon_cache" | grep -qx 'io.github.zarvo.framella' || fail "$icon_cache does not hold framella's icon"
+    grep -aq 'io\.github\.zarvo\.framella' "$icon_cache" || fail "$icon_cache does not hold framella's icon"
     [ "$icon_cache" -nt "$deb" ] || fail "$icon_cache was not rebuilt"
     [ -x /usr/bin/framella-thumbnailer ] && [ -f /usr/share/thumbnailers/io.github.zarvo.framella.thumbnailer ] ||
         fail "the thumbnailer is not installed"
     uninstall
     grep -q 'io.github.zarvo' "$mime_cache" && fail "$mime_cache still names our entries after removal"
-    strings "$icon_cache" | grep -qx 'io.github.zarvo.framella' && fail "$icon_cache still holds framella's icon after removal"
+    grep -aq 'io\.github\.zarvo\.framella' "$icon_cache" && fail "$icon_cache still holds framella's icon after removal"
     echo "installed and removed: caches refreshed both times"
 fi
 rm -rf "$deb_dir/_CPack_Packages"
