@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 
 namespace {
 
@@ -21,28 +20,6 @@ void movePane(QWidget* pane, int left, int top, int width, int height) {
         return;
     pane->setGeometry(left, top, width, height);
 }
-
-/// The drag bar drawn inside a window: the checkerboard over white, taking no input.
-class DragBarOverlay final : public QWidget {
-public:
-    DragBarOverlay(const QBrush& pattern, QWidget* window)
-        : QWidget(window), m_pattern(pattern.style() == Qt::NoBrush ? QBrush(Qt::black, Qt::Dense4Pattern) : pattern) {
-        setObjectName(QStringLiteral("dragBarOverlay"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.setBrushOrigin(-pos()); // the checkerboard stays put in the window as the bar moves
-        painter.fillRect(rect(), m_pattern);
-    }
-
-private:
-    QBrush m_pattern;
-};
 
 } // namespace
 
@@ -244,7 +221,7 @@ void cPaneSplitter::drawDragBar() {
     if (!m_barShown || !m_container)
         return;
     QWidget* window = m_container->window();
-    auto* bar = new DragBarOverlay(m_dragBrush, window);
+    QWidget* bar = dialogs::makeDragBar(m_dragBrush, window).release(); // the window owns it
     bar->setGeometry(QRect(window->mapFromGlobal(m_bar.topLeft()), m_bar.size()));
     bar->show();
     bar->raise();

@@ -24,6 +24,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FRAMELLA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FRAMELLA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace thumbnailer {
 
 namespace {
@@ -189,11 +197,6 @@ QString writePngAtomically(const QImage& image, const QString& path) {
 }
 
 void limitProcess(std::uint64_t addressSpaceBytes, unsigned cpuSeconds, unsigned wallSeconds) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-#define FRAMELLA_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifndef FRAMELLA_ADDRESS_SANITIZER
     struct rlimit memory {};
     memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(addressSpaceBytes);

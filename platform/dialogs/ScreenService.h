@@ -60,6 +60,10 @@ private:
     std::map<RectKey, std::unique_ptr<QWidget>> m_bars;
 };
 
+/// The drag bar: the checkerboard `pattern` over white, taking no input. Without a parent a frameless
+/// window above all others; with one a child widget over its siblings. Place it with setGeometry.
+std::unique_ptr<QWidget> makeDragBar(const QBrush& pattern, QWidget* parent);
+
 /// A point moved into a confinement rectangle (unchanged without one).
 QPoint clampInto(QPoint p, const std::optional<QRect>& rect);
 /// A widget's rectangle in screen coordinates: the frame of a window, the client area of a child.

@@ -78,6 +78,19 @@ read -r mx my mw mh <<<"$(box "$work/screen.png" '#ff00ff' "$wx0" $((wy0 + 100))
 [ "${mw:-0}" -ge 100 ] || fail "the mini preview does not show the opened picture"
 pic_x=$((px + pw / 2)) pic_y=$((py + ph / 2))
 
+echo "== the splitter between the folder pane and the grid follows the pointer"
+# Qt's decoration puts the client area 3 px in and 30 px down; the bar stands at 192 in it.
+bar_x=$((wx0 + 3 + 194)) bar_y=$((wy0 + 30 + 300))
+xdotool mousemove "$bar_x" "$bar_y" mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove $((bar_x + 10 * step)) "$bar_y"; sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+wl_screenshot "$work/screen.png" || fail "no screenshot"
+read -r bx by bw bh <<<"$(box "$work/screen.png" '#00ffff' $((wx0 + 200)) $((wy0 + 100)) "$wx1" "$wy1")" || true
+[ "${bx:-0}" = $((ax + 60)) ] || fail "dragging the splitter by 60 px moved the grid from $ax to ${bx:-nowhere}"
+read -r px py pw ph <<<"$(box "$work/screen.png" '#ff00ff' $((wx0 + 260)) $((wy0 + 100)) "$wx1" "$wy1")" || true
+pic_x=$((px + pw / 2)) pic_y=$((py + ph / 2))
+
 echo "== Settings: our own caption bar, the hover look, Escape"
 # Tools is the third menu; its first item is Settings.
 xdotool mousemove "$((wx0 + 100))" "$((wy0 + 38))" click 1
@@ -181,7 +194,7 @@ for i in $(seq 1 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "framella did not end when its window was closed"
 wait "$app" || fail "framella exited with status $?"
 app=""
-grep -q '^Left=192' "$work/program/framella.INI" || fail "the splitters were not stored: $(cat "$work/program/framella.INI")"
+grep -q '^Left=252' "$work/program/framella.INI" || fail "the dragged splitter was not stored: $(cat "$work/program/framella.INI")"
 
 echo "== tagloupe: a JPEG from the command line, the divider's drag bar"
 : >"$work/app.log"
