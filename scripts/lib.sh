@@ -12,7 +12,8 @@ FRAMELLA_PACKAGES=(
     dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev hicolor-icon-theme gtk-update-icon-cache
+    weston qt6-wayland wl-clipboard
 )
 
 as_root() {

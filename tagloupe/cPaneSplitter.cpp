@@ -214,8 +214,22 @@ QRect cPaneSplitter::barRect() const {
 }
 
 void cPaneSplitter::drawDragBar() {
-    m_screen.invertBar(m_bar, m_dragBrush);
     m_barShown = !m_barShown;
+    if (m_screen.drawsOnDisplay()) {
+        m_screen.invertBar(m_bar, m_dragBrush);
+        return;
+    }
+    // The display cannot be drawn on: the bar is a child of the container's window, over its panes,
+    // placed from the same screen rectangle; drawing it again removes it, as inverting does.
+    delete m_overlay;
+    if (!m_barShown || !m_container)
+        return;
+    QWidget* window = m_container->window();
+    QWidget* bar = dialogs::makeDragBar(m_dragBrush, window).release(); // the window owns it
+    bar->setGeometry(QRect(window->mapFromGlobal(m_bar.topLeft()), m_bar.size()));
+    bar->show();
+    bar->raise();
+    m_overlay = bar;
 }
 
 bool cPaneSplitter::onDivider(float x, float y) const {

@@ -68,6 +68,8 @@ public:
 
     bool isDragging() const { return m_dragging; }
     bool hasDragBrush() const { return m_dragBrush.style() != Qt::NoBrush; }
+    /// The bar drawn inside the container's window where the display cannot be drawn on, while shown.
+    QWidget* dragBarOverlay() const { return m_overlay; }
     const QBrush& dragBrush() const { return m_dragBrush; }
     Qt::CursorShape cursorShape() const;
 
@@ -105,6 +107,7 @@ private:
     QBrush m_dragBrush;
     QRect m_bar;
     bool m_barShown = false;
+    QPointer<QWidget> m_overlay;
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_first;
     QPointer<QWidget> m_second;

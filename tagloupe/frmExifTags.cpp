@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,6 +284,17 @@ void frmExifTags::openCommand() {
         return;
     txtFilename->setText(args.Filename);
     ShowFile(args.Filename);
+}
+
+void frmExifTags::OpenFile(const QString& path) {
+    if (!mnufileopen->isEnabled())
+        return;
+    // The open dialog only returns files that exist; a path that is no readable file is refused
+    // with ShowFile's message and leaves no name in the box.
+    const QFileInfo info(path);
+    if (info.isFile() && info.isReadable())
+        txtFilename->setText(path);
+    ShowFile(path);
 }
 
 void frmExifTags::ShowFile(const QString& path) {

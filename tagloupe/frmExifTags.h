@@ -63,6 +63,11 @@ public:
     QMenu* mnuhelp = nullptr;
     QAction* mnuhelpabout = nullptr;
 
+    /// Opens `path` as File, Open does once a file is chosen (the command line's file). A path that
+    /// is not a readable file gets the usual message and leaves the window as it was; nothing happens
+    /// while the window's controls are disabled.
+    void OpenFile(const QString& path);
+
     cPaneSplitter& splitter() { return *m_splitter; }
     /// The picture last loaded, or null.
     const metadata::MetadataImage* currentImage() const { return m_currentImage.get(); }

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -397,6 +399,44 @@ void frmBrowser::onFolderSelectionChange(const FolderTreeItem& folder, bool byPr
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
+bool frmBrowser::OpenPath(const QString& path) {
+    const QFileInfo info(path);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("File not found: ");
+    else if (!info.isReadable())
+        problem = QStringLiteral("Permission denied: ");
+    if (!problem.isEmpty()) {
+        m_services.commands.dialogs.showMessage(this, problem + QDir::toNativeSeparators(path),
+                                                dialogs::MessageIcon::Critical, kApplicationTitle);
+        return false;
+    }
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    m_fileToSelect = info.isDir() ? QString() : info.absoluteFilePath();
+    // As if the user chose the folder in the tree. The tree does not raise a change for the folder it
+    // already shows, nor know folders it leaves out (hidden ones): those are loaded straight away.
+    if (m_ftvExplorer->SelectedPath() == folder || !m_ftvExplorer->SelectPath(folder, false))
+        onFolderSelectionChange(FolderTreeItem(folder), false, {});
+    selectOpenedFile();
+    return true;
+}
+
+void frmBrowser::selectOpenedFile() {
+    if (m_fileToSelect.isEmpty() || !m_thumbNailList)
+        return;
+    const QString name = QFileInfo(std::exchange(m_fileToSelect, QString())).fileName();
+    for (int i = 1; i <= m_thumbNailList->ItemCount(); ++i) {
+        const ThumbNailCell* cell = m_thumbNailList->itemOrNull(i);
+        if (!cell || cell->FileName() != name)
+            continue;
+        m_thumbNailList->selectItem(i);
+        m_thumbNailList->viewport()->setFocus(Qt::OtherFocusReason);
+        if (cell->Picture())
+            m_tmbMiniPreview->SetPicture(cell->Picture());
+        return;
+    }
+}
+
 void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
     m_prgImageLoading->SetMax(ImageTotal);
     m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(SearchPath));
@@ -412,6 +452,7 @@ void frmBrowser::onLoadFromPath(const QString&, const QString&, int, int ImageLo
 void frmBrowser::onAfterLoadFromPath(const QString&, int ImageTotal) {
     m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(ImageTotal));
     m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
+    selectOpenedFile();
 }
 
 QAction* frmBrowser::action(const QString& name) const {

@@ -56,6 +56,10 @@ public:
 
     /// Hands the external program command lines to the thumbnail list (for cells created from now on).
     void ApplySetting(const SettingRecord& setting);
+    /// Opens a folder as choosing it in the folder tree does; for a file, its folder, with the file's
+    /// cell selected, scrolled into view and shown in the mini preview once it is loaded. A path that
+    /// does not exist or cannot be read gets a message and changes nothing. Returns false then.
+    bool OpenPath(const QString& path);
     /// True while a folder is being loaded.
     bool isLoading() const { return m_loadDepth > 0; }
 
@@ -116,6 +120,7 @@ private:
     void onListRightClick();
     void setAllChecks(int (*next)(int checked));
     void updateClock();
+    void selectOpenedFile();
 
     modINI& m_ini;
     PictureLoader& m_loader;
@@ -139,6 +144,8 @@ private:
     ctlQEXHProgress* m_prgImageLoading = nullptr;
     QPointer<ctlThumbNailList> m_thumbNailList;
 
+    /// The file OpenPath is to select once its folder has loaded.
+    QString m_fileToSelect;
     int m_loadDepth = 0;
     bool m_unloaded = false;
     bool m_closePending = false;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 modINI::Location modImageBrowser::defaultLocation() {
     modINI::Location l;
@@ -52,7 +53,7 @@ frmBrowser* modImageBrowser::mainWindow() const {
     return m_mainWindow;
 }
 
-void modImageBrowser::Main() {
+void modImageBrowser::Main(const QString& openPath) {
     dialogs::useDesktopIconTheme();
     m_settings->SetCurrentSetting(m_settings->LoadSetting());
     const BrowserServices services{
@@ -66,4 +67,7 @@ void modImageBrowser::Main() {
     });
     m_mainWindow = window;
     window->show();
+    // After the first show, which puts the folder tree on the home folder.
+    if (!openPath.isEmpty())
+        QTimer::singleShot(0, window, [window, openPath] { window->OpenPath(openPath); });
 }

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -246,6 +247,83 @@ TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     select(folder.path(), true);
     EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
     EXPECT_EQ(list->ItemCount(), 0);
+}
+
+TEST_F(BrowserWindowTest, OpeningAFileLoadsItsFolderWithTheFileSelectedAndInView) {
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    names << QStringLiteral(".hidden/") << QStringLiteral(".hidden/inside.jpg") << QStringLiteral("notes.txt");
+    const PictureFolder folder(names);
+    frmBrowser& w = open();
+    ctlThumbNailList* list = w.thumbNailList();
+
+    // A folder: loaded as when chosen in the tree, nothing selected.
+    ASSERT_TRUE(w.OpenPath(folder.path()));
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+    EXPECT_EQ(w.ftvExplorer()->SelectedPath(), folder.path());
+    EXPECT_EQ(list->ItemCount(), 60);
+    EXPECT_EQ(list->SelectedItem(), nullptr);
+
+    // A file far down the folder (the tree already shows the folder): selected, scrolled to, and in
+    // the mini preview, as a click on it would show it.
+    const struct {
+        QString path;
+        QString folder;
+        int count;
+        bool scrolled; // below the first screenful
+    } cases[] = {
+        {folder.file("p57.jpg"), folder.path(), 60, true},
+        {folder.file("p02.jpg"), folder.path(), 60, false},
+        // A folder the tree leaves out still opens.
+        {folder.file(".hidden/inside.jpg"), folder.file(".hidden"), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(w.OpenPath(c.path));
+        EXPECT_EQ(w.windowTitle(), c.folder + kProfessional);
+        ASSERT_EQ(list->ItemCount(), c.count);
+        const ThumbNailCell* selected = list->SelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->FilePath(), c.path);
+        const int index = list->IndexOf(selected);
+        EXPECT_EQ(list->currentIndex(), index) << "the focus frame is on it";
+        EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(index)))
+            << "cell at " << list->itemRect(index).y() << ", view " << list->viewport()->height();
+        ASSERT_NE(selected->Picture(), nullptr);
+        EXPECT_EQ(w.tmbMiniPreview()->Picture(), selected->Picture());
+        EXPECT_TRUE(list->viewport()->hasFocus());
+        EXPECT_EQ(list->verticalScrollBar()->value() > 0, c.scrolled);
+    }
+    EXPECT_TRUE(reporter.titles.isEmpty());
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+}
+
+TEST_F(BrowserWindowTest, OpeningAPathThatIsNotThereSaysSoAndChangesNothing) {
+    const PictureFolder folder({"a.jpg"});
+    frmBrowser& w = open();
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {folder.file("gone.jpg"), "File not found: " + folder.file("gone.jpg")},
+        {folder.file("gone/"), "File not found: " + folder.file("gone/")},
+        {"/nonexistent-folder-of-framella-tests", "File not found: /nonexistent-folder-of-framella-tests"},
+    };
+    for (const auto& c : cases) {
+        fakes.dialogs.messages.clear();
+        EXPECT_FALSE(w.OpenPath(c.path));
+        ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+        EXPECT_EQ(fakes.dialogs.messages[0].text, c.text);
+        EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Critical);
+        EXPECT_EQ(fakes.dialogs.messages[0].title, frmBrowser::kApplicationTitle);
+        EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
+        EXPECT_EQ(loader.loadCount(), 0);
+    }
+    EXPECT_TRUE(reporter.titles.isEmpty());
+    // The window goes on as it started.
+    ASSERT_TRUE(w.OpenPath(folder.file("a.jpg")));
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
 }
 
 TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) {

@@ -173,6 +173,60 @@ TEST_F(ExifTagsWindowTest, ABadFileShowsWhyAndLeavesThePaneEmpty) {
     EXPECT_TRUE(near(pane().pixelColor(10, 10), kFace));
 }
 
+TEST_F(ExifTagsWindowTest, AFileFromTheCommandLineOpensAsFileOpenWouldOpenIt) {
+    const QString file = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("it's a $(photo).jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    makeWindow();
+    window->OpenFile(file);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty()) << "no open dialog";
+    EXPECT_EQ(window->txtFilename->text(), file);
+    ASSERT_NE(window->currentImage(), nullptr);
+    metadata::MetadataImage reference;
+    reference.LoadFile(file);
+    EXPECT_EQ(listLines(), exifTagLines(reference));
+    EXPECT_FALSE(near(pane().pixelColor(10, 10), kFace)) << "the picture is drawn over the pane";
+}
+
+TEST_F(ExifTagsWindowTest, ACommandLinePathThatIsNoReadableFileIsRefusedAndChangesNothing) {
+    const QString good = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("the file does not exist.")},
+        {dir.path(), QStringLiteral("this is a folder, not a file.")},
+    };
+    for (const auto& c : cases) {
+        window.reset();
+        dialogs.messages.clear();
+        makeWindow();
+        window->OpenFile(c.path);
+        ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("An error occurred trying to show the information for this file: ") + c.why);
+        EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(window->txtFilename->text().isEmpty()) << "the window is as it starts";
+        EXPECT_EQ(window->currentImage(), nullptr);
+        EXPECT_EQ(window->lstEXIFTags->count(), 0);
+        // The program goes on as without the argument.
+        dialogs.confirmFile(good);
+        window->mnufileopen->trigger();
+        EXPECT_EQ(window->txtFilename->text(), good);
+        EXPECT_NE(window->currentImage(), nullptr);
+    }
+}
+
+TEST_F(ExifTagsWindowTest, ACommandLineFileAfterAFailedStartUpIsNotOpened) {
+    const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    component.fail = true;
+    makeWindow();
+    window->OpenFile(file);
+    EXPECT_EQ(dialogs.messages.size(), 1) << "only the start-up failure";
+    EXPECT_TRUE(window->txtFilename->text().isEmpty());
+    EXPECT_EQ(window->currentImage(), nullptr);
+}
+
 TEST_F(ExifTagsWindowTest, FailedStartUpDisablesEverythingButTheWindowStillCloses) {
     component.fail = true;
     makeWindow();

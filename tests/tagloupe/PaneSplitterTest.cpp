@@ -4,7 +4,12 @@
 #include "tests/support/FakeScreenService.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +122,47 @@ TEST_F(PaneSplitterTest, InvertedBarFollowsTheMouseAndThePanesMoveOnRelease) {
 
     splitter.MouseUp(1, 0, 200, 50);
     EXPECT_TRUE(screen.visibleBars().empty());
+    EXPECT_EQ(first->width(), 198);
+    EXPECT_EQ(second->geometry(), QRect(202, 0, 198, 300));
+}
+
+TEST_F(PaneSplitterTest, WhereTheDisplayCannotBeDrawnOnTheBarIsDrawnInsideTheWindow) {
+    screen.setDrawsOnDisplay(false);
+    QWidget window;
+    window.resize(440, 340);
+    container.setParent(&window);
+    // The fixture owns the container: it leaves the window before the window goes.
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> giveBack(&container, [](QWidget* w) { w->setParent(nullptr); });
+    container.move(20, 30);
+    bindSideBySide(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    cursorAt(130);
+    splitter.MouseDown(1, 0, 130, 50);
+    EXPECT_EQ(screen.invertCount(), 0) << "nothing is drawn over the display";
+    ASSERT_NE(splitter.dragBarOverlay(), nullptr);
+    EXPECT_EQ(splitter.dragBarOverlay()->parentWidget(), &window);
+    EXPECT_EQ(splitter.dragBarOverlay()->geometry(), QRect(20 + 128, 30, 4, 300));
+
+    cursorAt(200);
+    splitter.MouseMove(1, 0, 200, 50);
+    QPointer<QWidget> bar = splitter.dragBarOverlay();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->geometry(), QRect(20 + 198, 30, 4, 300));
+    EXPECT_EQ(first->width(), 128) << "the panes wait for the release";
+    // What the window shows there: the checkerboard, over the panes.
+    const QImage shown = window.grab().toImage();
+    EXPECT_NE(shown.pixelColor(20 + 198, 100), shown.pixelColor(20 + 199, 100));
+    EXPECT_NE(shown.pixelColor(20 + 198, 100), shown.pixelColor(20 + 198, 101));
+    int black = 0;
+    for (int x = 218; x < 222; ++x)
+        black += shown.pixelColor(x, 100) == QColor(Qt::black) ? 1 : 0;
+    EXPECT_EQ(black, 2);
+
+    splitter.MouseUp(1, 0, 200, 50);
+    EXPECT_TRUE(bar.isNull()) << "the bar goes on release";
+    EXPECT_EQ(splitter.dragBarOverlay(), nullptr);
     EXPECT_EQ(first->width(), 198);
     EXPECT_EQ(second->geometry(), QRect(202, 0, 198, 300));
 }
