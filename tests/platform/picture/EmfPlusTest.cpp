@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace emfplus;
@@ -810,4 +811,45 @@ TEST(EmfPlus, KeepsToItsLimits) {
         EXPECT_TRUE(near(image.pixel(3, 50), Qt::red));
         EXPECT_TRUE(near(image.pixel(297, 50), Qt::white));
     }
+}
+
+// The combined fixtures: a chart as spreadsheets paste it, in both kinds of file, and many EMF+
+// features in one picture.
+TEST(EmfPlus, DrawsTheChartAndSamplerFixtures) {
+    const std::vector<Probe> chartProbes = {
+        {80, 170, QColor(64, 64, 224)},  {140, 140, QColor(240, 144, 64)}, {200, 155, QColor(64, 208, 64)},
+        {260, 125, QColor(224, 64, 64)}, {40, 100, Qt::black},             {170, 200, Qt::black},
+        {256, 18, QColor(0, 0, 192)},    {300, 100, Qt::white},            {80, 100, Qt::white}};
+    const QByteArray dual = chart(Kind::Dual);
+    const QByteArray plusOnly = chart(Kind::PlusOnly);
+    for (const auto& [name, emf, stream] :
+         {std::tuple{"dual, EMF+ records", dual, picture::EmfStream::Automatic},
+          std::tuple{"dual, plain records", dual, picture::EmfStream::PlainOnly},
+          std::tuple{"EMF+ only", plusOnly, picture::EmfStream::Automatic}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(picture::checkEmf(bytesOf(emf)).isEmpty());
+        const QImage image = render(emf, stream);
+        expectProbes(image, chartProbes);
+        EXPECT_GT(countInk(image, QRect(100, 6, 120, 30)), 60) << "title";
+        EXPECT_GT(countInk(image, QRect(264, 8, 40, 20)), 15) << "legend";
+    }
+    // A player without EMF+ has nothing to draw in the EMF+-only chart.
+    const QImage blank = render(plusOnly, picture::EmfStream::PlainOnly);
+    EXPECT_EQ(countNear(blank, blank.rect(), Qt::white, 0), 320 * 240);
+
+    const QImage image = render(sampler());
+    EXPECT_GT(countNear(image, QRect(10, 10, 100, 100), Qt::black), 1000) << "hatch";
+    EXPECT_GT(countNear(image, QRect(10, 10, 100, 100), QColor(255, 255, 128)), 5000) << "hatch";
+    expectProbes(image, {{180, 60, Qt::red},
+                         {252, 50, Qt::red},
+                         {257, 50, Qt::blue},
+                         {225, 170, Qt::red},
+                         {275, 170, Qt::green},
+                         {225, 210, Qt::blue},
+                         {275, 210, Qt::white},
+                         {160, 190, Qt::white}});
+    const int dashes = countNear(image, QRect(10, 140, 270, 1), Qt::blue, 80);
+    EXPECT_GT(dashes, 270 / 3);
+    EXPECT_LT(dashes, 270 * 9 / 10);
+    EXPECT_GT(countNear(image, QRect(10, 160, 140, 60), QColor(0, 128, 0), 60), 200) << "text";
 }

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 
+#include <cmath>
 #include <cstring>
 
 namespace emfplus {
@@ -409,6 +410,98 @@ PlainShapes& PlainShapes::text(QPointF baseline, const QString& s, std::uint32_t
                  chars);
     m_file.plain(37, {0x8000000D}).plain(40, {font});
     return *this;
+}
+
+QByteArray chart(Kind kind) {
+    File f(kind);
+    const bool dual = kind == Kind::Dual;
+    PlainShapes plain(f);
+    // Axes.
+    f.object(0, PenObject, pen(2, solidBrush(0xFF000000)));
+    f.plus(DrawLines, 0, points({{40, 20}, {40, 200}, {300, 200}}));
+    if (dual)
+        plain.strokePolyline({{40, 20}, {40, 200}, {300, 200}}, 0x000000, 2);
+    // Bars, lighter at the top.
+    struct Bar {
+        QRectF r;
+        std::uint32_t top;
+        std::uint32_t bottom;
+    };
+    const Bar bars[] = {{{60, 140, 40, 60}, 0xFF8080FF, 0xFF0000C0},
+                        {{120, 80, 40, 120}, 0xFFFFC080, 0xFFE06000},
+                        {{180, 110, 40, 90}, 0xFF80FF80, 0xFF00A000},
+                        {{240, 50, 40, 150}, 0xFFFF8080, 0xFFC00000}};
+    for (const Bar& bar : bars) {
+        // Across the bar's height along x, turned a quarter so that it runs downwards.
+        const QRectF g(0, 0, bar.r.height(), bar.r.width());
+        const QTransform down(0, 1, -1, 0, bar.r.right(), bar.r.top());
+        f.object(1, BrushObject, linearBrush(g, bar.top, bar.bottom, 4, down));
+        f.plus(FillRects, 1, rects(1, {bar.r}));
+        if (dual) {
+            constexpr int kBands = 8;
+            for (int i = 0; i < kBands; ++i) {
+                const double t = (i + 0.5) / kBands;
+                const auto mix = [t](std::uint32_t a, std::uint32_t b, int shift) {
+                    const double x = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+                    return static_cast<std::uint32_t>(std::lround(x));
+                };
+                const std::uint32_t ref =
+                    mix(bar.top, bar.bottom, 16) | (mix(bar.top, bar.bottom, 8) << 8) | (mix(bar.top, bar.bottom, 0) << 16);
+                const double h = bar.r.height() / kBands;
+                plain.fillRect({bar.r.x(), bar.r.y() + i * h, bar.r.width(), h}, ref);
+            }
+        }
+    }
+    // Title and legend.
+    f.object(2, FontObject, font(16, UnitPoint, 1, QStringLiteral("Arial")));
+    f.object(3, FormatObject, stringFormat(0, 1, 0));
+    f.plus(DrawString, 0x8000 | 2,
+           Bytes().u32(0xFF000000).u32(3).u32(7).rect({0, 6, 320, 30}).utf16(QStringLiteral("Revenue")));
+    if (dual)
+        plain.text({122, 27}, QStringLiteral("Revenue"), 0x000000, 21);
+    f.plus(FillRects, 0x8000, rects(0xFF0000C0, {QRectF(250, 12, 12, 12)}));
+    f.object(4, FontObject, font(9, UnitPoint, 0, QStringLiteral("Arial")));
+    f.plus(DrawString, 0x8000 | 4,
+           Bytes().u32(0xFF000000).u32(0xFFFFFFFF).u32(4).rect({266, 10, 0, 0}).utf16(QStringLiteral("2024")));
+    if (dual) {
+        plain.fillRect({250, 12, 12, 12}, 0xC00000);
+        plain.text({266, 22}, QStringLiteral("2024"), 0x000000, 12);
+    }
+    return f.bytes();
+}
+
+QByteArray sampler() {
+    File f(Kind::PlusOnly);
+    f.object(0, BrushObject, hatchBrush(5, 0xFF000000, 0xFFFFFF80));
+    f.plus(FillRects, 0, rects(0, {QRectF(10, 10, 100, 100)}));
+    f.object(1, BrushObject, pathBrush({{130, 10}, {230, 10}, {230, 110}, {130, 110}}, {180, 60}, 0xFFFF0000, 0xFF0000FF));
+    f.plus(FillEllipse, 1, Bytes().u32(1).rect({130, 10, 100, 100}));
+    QImage tile(10, 10, QImage::Format_ARGB32);
+    tile.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 5; x < 10; ++x)
+            tile.setPixel(x, y, qRgb(0, 0, 255));
+    f.object(2, BrushObject, textureBrush(bitmapImage(tile, 0x00021808)));
+    f.plus(FillRects, 2, rects(2, {QRectF(250, 10, 60, 100)}));
+    PenStyle dashed;
+    dashed.lineStyle = 1;
+    dashed.endCap = 0x14;
+    f.object(3, PenObject, pen(3, solidBrush(0xFF0000FF), dashed));
+    f.plus(DrawLines, 3, points({{10, 140}, {300, 140}}));
+    f.object(4, RegionObject, rectRegion({{10, 160, 140, 60}, {10, 160, 140, 30}}, 2));
+    f.plus(SetClipRegion, 4);
+    f.object(5, FontObject, font(40, UnitPixel, 1, QStringLiteral("Arial")));
+    f.plus(DrawString, 0x8000 | 5,
+           Bytes().u32(0xFF008000).u32(0xFFFFFFFF).u32(4).rect({10, 165, 0, 0}).utf16(QStringLiteral("EMF+")));
+    f.plus(ResetClip);
+    QImage q(4, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            q.setPixel(x, y, y < 2 ? (x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                   : (x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    f.object(6, ImageObject, pngImage(q));
+    f.plus(DrawImage, 6, Bytes().u32(0xFFFFFFFF).u32(UnitPixel).rect({0, 0, 4, 4}).rect({200, 150, 100, 80}));
+    return f.bytes();
 }
 
 } // namespace emfplus

@@ -176,4 +176,17 @@ private:
     std::uint32_t m_next = 1;
 };
 
+/// A chart as spreadsheets paste them: two axes, four bars shaded top to bottom by gradients, a
+/// title and a legend. A dual file carries beside each drawing the plain records that draw the
+/// same (gradients as bands of colour). Bars: (60..100, 140..200) blue, (120..160, 80..200)
+/// orange, (180..220, 110..200) green, (240..280, 50..200) red; axes along x = 40 and y = 200;
+/// title text around (110..210, 8..30); legend square (250..262, 12..24) blue, text right of it.
+QByteArray chart(Kind kind);
+
+/// Many EMF+ features in one picture: a hatched square (10..110, 10..110), a path gradient
+/// (130..230, 10..110, red centre, blue edge), a texture of red and blue tiles (250..310,
+/// 10..110), a dashed blue line with an arrow along y = 140, text "EMF+" (10..150, 160..220)
+/// clipped by a region, and a bitmap of four colour quadrants (200..300, 150..230). EMF+ only.
+QByteArray sampler();
+
 } // namespace emfplus
