@@ -1480,7 +1480,8 @@ struct EmfPlusPlayer::Impl {
     QBrush brushForPainter(const Brush& brush) const {
         QBrush b = brush.brush;
         const QTransform local = painter.worldTransform();
-        if (!local.isInvertible())
+        // A plain colour has no place; a transform on it would make some engines paint a pattern.
+        if (!local.isInvertible() || b.style() == Qt::SolidPattern || b.style() == Qt::NoBrush)
             return b;
         if (brush.deviceSpace)
             b.setTransform(local.inverted());
@@ -1547,9 +1548,9 @@ struct EmfPlusPlayer::Impl {
             if (poly.size() < 2 || poly.isClosed())
                 continue;
             const auto dir = [](QPointF from, QPointF to) {
-                const QPointF d = to - from;
-                const double len = std::hypot(d.x(), d.y());
-                return len > 0 ? d / len : QPointF(1, 0);
+                const QPointF delta = to - from;
+                const double len = std::hypot(delta.x(), delta.y());
+                return len > 0 ? delta / len : QPointF(1, 0);
             };
             // The direction at each end from the nearest point that differs from it.
             qsizetype i = 1;
@@ -1566,37 +1567,37 @@ struct EmfPlusPlayer::Impl {
     // Caps that Qt's stroker does not draw: triangles, anchors and arrows, and caps that differ
     // between the two ends of a line.
     void drawCap(const Cap& cap, const End& end, double width, const QBrush& brush) {
-        const QPointF d = end.direction;
-        const QPointF n(-d.y(), d.x());
+        const QPointF along = end.direction;
+        const QPointF n(-along.y(), along.x());
         const double w = std::max(width, 1e-9);
         QPainterPath shape;
         switch (cap.kind) {
         case CapKind::Square:
-            shape.addPolygon(QPolygonF({end.at + n * w / 2, end.at + n * w / 2 + d * w / 2,
-                                        end.at - n * w / 2 + d * w / 2, end.at - n * w / 2}));
+            shape.addPolygon(QPolygonF({end.at + n * w / 2, end.at + n * w / 2 + along * w / 2,
+                                        end.at - n * w / 2 + along * w / 2, end.at - n * w / 2}));
             break;
         case CapKind::Round:
             shape.addEllipse(end.at, w / 2, w / 2);
             break;
         case CapKind::Triangle:
-            shape.addPolygon(QPolygonF({end.at + n * w / 2, end.at + d * w / 2, end.at - n * w / 2}));
+            shape.addPolygon(QPolygonF({end.at + n * w / 2, end.at + along * w / 2, end.at - n * w / 2}));
             break;
         case CapKind::SquareAnchor: {
             const double s = 1.5 * w;
-            shape.addPolygon(QPolygonF({end.at + (n + d) * s, end.at + (d - n) * s, end.at - (n + d) * s,
-                                        end.at + (n - d) * s}));
+            shape.addPolygon(QPolygonF({end.at + (n + along) * s, end.at + (along - n) * s, end.at - (n + along) * s,
+                                        end.at + (n - along) * s}));
             break;
         }
         case CapKind::RoundAnchor:
             shape.addEllipse(end.at, 2 * w, 2 * w);
             break;
         case CapKind::DiamondAnchor:
-            shape.addPolygon(QPolygonF({end.at + d * 2 * w, end.at + n * 2 * w, end.at - d * 2 * w, end.at - n * 2 * w}));
+            shape.addPolygon(QPolygonF({end.at + along * 2 * w, end.at + n * 2 * w, end.at - along * 2 * w, end.at - n * 2 * w}));
             break;
         case CapKind::ArrowAnchor: {
             const double length = cap.custom ? cap.arrowHeight * w : 4 * w;
             const double half = cap.custom ? cap.arrowWidth * w / 2 : 2 * w;
-            QPolygonF arrow({end.at, end.at - d * length + n * half, end.at - d * length - n * half});
+            QPolygonF arrow({end.at, end.at - along * length + n * half, end.at - along * length - n * half});
             shape.addPolygon(arrow);
             shape.closeSubpath();
             if (!cap.arrowFilled) {
@@ -2085,13 +2086,13 @@ struct EmfPlusPlayer::Impl {
 
 EmfPlusPlayer::EmfPlusPlayer(Target target, const EmfPlusScan& scan, const DecodeLimits& decodeLimits,
                              const EmfLimits& limits, EmfBudget& budget)
-    : d(std::make_unique<Impl>(target, scan, decodeLimits, limits, budget)) {}
+    : m_impl(std::make_unique<Impl>(target, scan, decodeLimits, limits, budget)) {}
 
 EmfPlusPlayer::~EmfPlusPlayer() = default;
 
 bool EmfPlusPlayer::play(std::span<const std::byte> records) {
     Reader r(records);
-    while (r.left() >= 12 && !d->ended) {
+    while (r.left() >= 12 && !m_impl->ended) {
         const std::uint16_t type = r.u16();
         const std::uint16_t flags = r.u16();
         const std::size_t size = r.u32();
@@ -2099,23 +2100,23 @@ bool EmfPlusPlayer::play(std::span<const std::byte> records) {
         if (size < 12 || size - 12 > r.left())
             return true;
         const auto body = r.bytes(size - 12);
-        if (d->budget.recordsLeft == 0)
+        if (m_impl->budget.recordsLeft == 0)
             return false;
-        --d->budget.recordsLeft;
-        if (d->budget.recordsLeft % 64 == 0 && d->budget.expired())
+        --m_impl->budget.recordsLeft;
+        if (m_impl->budget.recordsLeft % 64 == 0 && m_impl->budget.expired())
             return false;
-        d->getDc = type == GetDC;
-        d->record(type, flags, body.first(std::min(dataSize, body.size())));
+        m_impl->getDc = type == GetDC;
+        m_impl->record(type, flags, body.first(std::min(dataSize, body.size())));
     }
     return true;
 }
 
 bool EmfPlusPlayer::drawsPlainRecords() const {
-    return d->getDc;
+    return m_impl->getDc;
 }
 
 bool EmfPlusPlayer::ended() const {
-    return d->ended;
+    return m_impl->ended;
 }
 
 } // namespace picture

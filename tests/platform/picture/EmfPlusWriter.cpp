@@ -2,6 +2,8 @@
 #include "tests/platform/picture/EmfPlusWriter.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 
 #include <cmath>
 #include <cstring>
@@ -468,6 +470,23 @@ QByteArray chart(Kind kind) {
         plain.text({266, 22}, QStringLiteral("2024"), 0x000000, 12);
     }
     return f.bytes();
+}
+
+std::vector<ChartPoint> chartPoints() {
+    return {{{80, 170}, QColor(64, 64, 224)},  {{140, 140}, QColor(240, 144, 64)}, {{200, 155}, QColor(64, 208, 64)},
+            {{260, 125}, QColor(224, 64, 64)}, {{170, 100}, Qt::white},            {{300, 150}, Qt::white}};
+}
+
+bool writeFixtures(const QString& folder) {
+    const QDir dir(folder);
+    for (const auto& [name, bytes] : {std::pair{QStringLiteral("chart-dual.emf"), chart(Kind::Dual)},
+                                      std::pair{QStringLiteral("chart-emfplus.emf"), chart(Kind::PlusOnly)},
+                                      std::pair{QStringLiteral("sampler.emf"), sampler()}}) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
 }
 
 QByteArray sampler() {

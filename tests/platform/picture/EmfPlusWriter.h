@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -182,6 +183,17 @@ private:
 /// orange, (180..220, 110..200) green, (240..280, 50..200) red; axes along x = 40 and y = 200;
 /// title text around (110..210, 8..30); legend square (250..262, 12..24) blue, text right of it.
 QByteArray chart(Kind kind);
+
+/// Points of the chart, in its 320 x 240 units, and the colour each must show: the middle of each
+/// bar (halfway down its gradient) and white places between and beside them.
+struct ChartPoint {
+    QPointF at;
+    QColor colour;
+};
+std::vector<ChartPoint> chartPoints();
+/// Writes the chart in both kinds and the sampler into `folder` as chart-dual.emf,
+/// chart-emfplus.emf and sampler.emf; false when a file could not be written.
+bool writeFixtures(const QString& folder);
 
 /// Many EMF+ features in one picture: a hatched square (10..110, 10..110), a path gradient
 /// (130..230, 10..110, red centre, blue edge), a texture of red and blue tiles (250..310,
