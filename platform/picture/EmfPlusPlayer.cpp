@@ -266,9 +266,9 @@ struct Region {
 
 struct Image {
     QImage bitmap;
-    QByteArray metafile;            // an enhanced metafile drawn as an image
-    QSizeF size;                    // in pixels
-    std::size_t bytes = 0;          // what it holds in memory
+    QByteArray metafile;   // an enhanced metafile drawn as an image
+    QSizeF size;           // in pixels
+    std::size_t bytes = 0; // what it holds in memory
     bool usable() const { return !bitmap.isNull() || !metafile.isEmpty(); }
 };
 
@@ -525,9 +525,8 @@ QGradientStops blendStops(const std::vector<double>& positions, const std::vecto
     for (std::size_t i = 0; i < positions.size(); ++i) {
         const double f = std::clamp(factors[i], 0.0, 1.0);
         const auto mix = [f](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * f)); };
-        stops.append({std::clamp(positions[i], 0.0, 1.0),
-                      QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()),
-                             mix(a.alpha(), b.alpha()))});
+        stops.append({std::clamp(positions[i], 0.0, 1.0), QColor(mix(a.red(), b.red()), mix(a.green(), b.green()),
+                                                                 mix(a.blue(), b.blue()), mix(a.alpha(), b.alpha()))});
     }
     return stops;
 }
@@ -943,9 +942,8 @@ struct EmfPlusPlayer::Impl {
                     p = 1 - p;
             stops = blendStops(positions, factors, a, b);
         }
-        std::sort(stops.begin(), stops.end(), [](const QGradientStop& x, const QGradientStop& y) {
-            return x.first < y.first;
-        });
+        std::sort(stops.begin(), stops.end(),
+                  [](const QGradientStop& x, const QGradientStop& y) { return x.first < y.first; });
         return r.ok();
     }
 
@@ -995,10 +993,9 @@ struct EmfPlusPlayer::Impl {
             sum[3] += c.alpha();
         }
         const double n = std::max<double>(1, static_cast<double>(surroundingCount));
-        const QColor edge = surroundingCount == 0
-                                ? centre
-                                : QColor(static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n),
-                                         static_cast<int>(sum[2] / n), static_cast<int>(sum[3] / n));
+        const QColor edge = surroundingCount == 0 ? centre
+                                                  : QColor(static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n),
+                                                           static_cast<int>(sum[2] / n), static_cast<int>(sum[3] / n));
         QPainterPath boundary;
         if (flags & 0x01) {
             const std::size_t size = r.u32();
@@ -1039,16 +1036,16 @@ struct EmfPlusPlayer::Impl {
         }
         // The gradient runs from the centre to the boundary's bounding ellipse.
         const QRectF box = boundary.boundingRect();
-        const double rx = std::max({std::abs(box.right() - centrePoint.x()), std::abs(centrePoint.x() - box.left()),
-                                    1e-6});
-        const double ry = std::max({std::abs(box.bottom() - centrePoint.y()), std::abs(centrePoint.y() - box.top()),
-                                    1e-6});
+        const double rx =
+            std::max({std::abs(box.right() - centrePoint.x()), std::abs(centrePoint.x() - box.left()), 1e-6});
+        const double ry =
+            std::max({std::abs(box.bottom() - centrePoint.y()), std::abs(centrePoint.y() - box.top()), 1e-6});
         QRadialGradient gradient(QPointF(0, 0), 1.0);
         gradient.setStops(stops);
         Brush out;
         out.brush = QBrush(gradient);
-        out.brush.setTransform(QTransform::fromScale(rx, ry) * QTransform::fromTranslate(centrePoint.x(), centrePoint.y()) *
-                               transform);
+        out.brush.setTransform(QTransform::fromScale(rx, ry) *
+                               QTransform::fromTranslate(centrePoint.x(), centrePoint.y()) * transform);
         out.bounds = boundary * transform;
         return out;
     }
@@ -1187,7 +1184,7 @@ struct EmfPlusPlayer::Impl {
         if (type == 1) { // an adjustable arrow
             cap.arrowWidth = std::clamp(c.f32(), 0.0, 100.0);
             cap.arrowHeight = std::clamp(c.f32(), 0.0, 100.0);
-            c.f32();                          // middle inset
+            c.f32(); // middle inset
             cap.arrowFilled = c.u32() != 0;
             cap.kind = CapKind::ArrowAnchor;
         } else {
@@ -1195,8 +1192,8 @@ struct EmfPlusPlayer::Impl {
             c.u32(); // flags
             const std::uint32_t base = c.u32();
             cap.custom = false;
-            cap.kind = base == 1 ? CapKind::Square : (base == 2 ? CapKind::Round : (base == 3 ? CapKind::Triangle
-                                                                                               : CapKind::Flat));
+            cap.kind = base == 1 ? CapKind::Square
+                                 : (base == 2 ? CapKind::Round : (base == 3 ? CapKind::Triangle : CapKind::Flat));
         }
         return cap;
     }
@@ -1328,8 +1325,8 @@ struct EmfPlusPlayer::Impl {
                     const double pxPerMmX = deviceRatio(bytes, 72, 80);
                     const double pxPerMmY = deviceRatio(bytes, 76, 84);
                     out.size = QSizeF(frame->width() * pxPerMmX / 100.0, frame->height() * pxPerMmY / 100.0);
-                    out.metafile = QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
+                    out.metafile =
+                        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
                     out.bytes = bytes.size();
                 }
             }
@@ -1452,12 +1449,14 @@ struct EmfPlusPlayer::Impl {
                 pending = Pending{};
                 return;
             }
-            pending.data.append(reinterpret_cast<const char*>(data.data()) + 4, static_cast<qsizetype>(data.size() - 4));
+            pending.data.append(reinterpret_cast<const char*>(data.data()) + 4,
+                                static_cast<qsizetype>(data.size() - 4));
             if (static_cast<std::size_t>(pending.data.size()) >= pending.total) {
                 const QByteArray whole = pending.data;
                 pending = Pending{};
-                defineObject(id, type,
-                             {reinterpret_cast<const std::byte*>(whole.constData()), static_cast<std::size_t>(whole.size())});
+                defineObject(
+                    id, type,
+                    {reinterpret_cast<const std::byte*>(whole.constData()), static_cast<std::size_t>(whole.size())});
             }
             return;
         }
@@ -1465,8 +1464,9 @@ struct EmfPlusPlayer::Impl {
             pending.data.append(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
             const QByteArray whole = pending.data;
             pending = Pending{};
-            defineObject(id, type,
-                         {reinterpret_cast<const std::byte*>(whole.constData()), static_cast<std::size_t>(whole.size())});
+            defineObject(
+                id, type,
+                {reinterpret_cast<const std::byte*>(whole.constData()), static_cast<std::size_t>(whole.size())});
             return;
         }
         pending = Pending{};
@@ -1592,7 +1592,8 @@ struct EmfPlusPlayer::Impl {
             shape.addEllipse(end.at, 2 * w, 2 * w);
             break;
         case CapKind::DiamondAnchor:
-            shape.addPolygon(QPolygonF({end.at + along * 2 * w, end.at + n * 2 * w, end.at - along * 2 * w, end.at - n * 2 * w}));
+            shape.addPolygon(
+                QPolygonF({end.at + along * 2 * w, end.at + n * 2 * w, end.at - along * 2 * w, end.at - n * 2 * w}));
             break;
         case CapKind::ArrowAnchor: {
             const double length = cap.custom ? cap.arrowHeight * w : 4 * w;
@@ -1619,10 +1620,10 @@ struct EmfPlusPlayer::Impl {
         double width = 0;
         const QPen pen = qpen(p, width);
         painter.strokePath(path, pen);
-        const bool sameQtCap = p.start.kind == p.end.kind &&
-                               (p.start.kind == CapKind::Flat || p.start.kind == CapKind::Square ||
-                                p.start.kind == CapKind::Round) &&
-                               !p.start.custom;
+        const bool sameQtCap =
+            p.start.kind == p.end.kind &&
+            (p.start.kind == CapKind::Flat || p.start.kind == CapKind::Square || p.start.kind == CapKind::Round) &&
+            !p.start.custom;
         if (sameQtCap)
             return;
         for (const auto& [first, last] : openEnds(path)) {
@@ -1660,10 +1661,10 @@ struct EmfPlusPlayer::Impl {
         source = QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
         if (source.width() == 0 || source.height() == 0 || !prepare())
             return;
-        const QTransform fromSource = QTransform::fromTranslate(-source.x(), -source.y()) *
-                                      QTransform::fromScale(1 / source.width(), 1 / source.height()) *
-                                      QTransform(ur.x() - ul.x(), ur.y() - ul.y(), ll.x() - ul.x(), ll.y() - ul.y(),
-                                                 ul.x(), ul.y());
+        const QTransform fromSource =
+            QTransform::fromTranslate(-source.x(), -source.y()) *
+            QTransform::fromScale(1 / source.width(), 1 / source.height()) *
+            QTransform(ur.x() - ul.x(), ur.y() - ul.y(), ll.x() - ul.x(), ll.y() - ul.y(), ul.x(), ul.y());
         if (!fromSource.isInvertible())
             return;
         painter.save();

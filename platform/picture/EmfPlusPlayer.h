@@ -43,14 +43,14 @@ enum class ClipOwner { None, Plain, Plus };
 
 /// What a quick pass over a metafile finds of its EMF+ records.
 struct EmfPlusScan {
-    bool present = false;      ///< an EMF+ header opens the EMF+ records
-    bool dual = false;         ///< the plain records alone draw the whole picture too
-    bool intact = true;        ///< every EMF+ record lies whole inside its comment
-    std::size_t drawings = 0;  ///< EMF+ records that draw something
+    bool present = false;                 ///< an EMF+ header opens the EMF+ records
+    bool dual = false;                    ///< the plain records alone draw the whole picture too
+    bool intact = true;                   ///< every EMF+ record lies whole inside its comment
+    std::size_t drawings = 0;             ///< EMF+ records that draw something
     std::size_t plainDrawsAfterGetDc = 0; ///< plain drawing records handed over by EmfPlusGetDC
-    double dpiX = 96;          ///< the resolution the EMF+ records were made for
+    double dpiX = 96;                     ///< the resolution the EMF+ records were made for
     double dpiY = 96;
-    bool videoDisplay = true;  ///< made for a screen (display units are pixels), not a printer
+    bool videoDisplay = true; ///< made for a screen (display units are pixels), not a printer
 
     /// Whether drawing the EMF+ records is the better road: an EMF+-only file always, a dual file
     /// only when its EMF+ part is whole and draws something.

@@ -8,8 +8,8 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
-#include <QPainter>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTransform>
@@ -132,11 +132,11 @@ enum Rop : std::uint32_t {
 };
 
 // The colours of the default logical palette.
-constexpr QRgb kDefaultPalette[] = {
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),   qRgb(0, 0, 128),
-    qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192), qRgb(192, 220, 192), qRgb(166, 202, 240),
-    qRgb(255, 251, 240), qRgb(160, 160, 164), qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),
-    qRgb(255, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
+constexpr QRgb kDefaultPalette[] = {qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
+                                    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192),
+                                    qRgb(192, 220, 192), qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+                                    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+                                    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
 
 std::uint32_t u32(std::span<const std::byte> d, std::size_t at) {
     return std::to_integer<std::uint32_t>(d[at]) | (std::to_integer<std::uint32_t>(d[at + 1]) << 8) |
@@ -223,7 +223,11 @@ class Player {
 public:
     Player(std::span<const std::byte> d, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
            const EmfLimits& limits, EmfBudget& budget, EmfStream stream)
-        : m_d(d), m_painter(painter), m_decodeLimits(decodeLimits), m_limits(limits), m_budget(budget),
+        : m_d(d),
+          m_painter(painter),
+          m_decodeLimits(decodeLimits),
+          m_limits(limits),
+          m_budget(budget),
           m_stream(stream) {
         m_state.font = defaultFont();
         // Device units of the reference device per HIMETRIC unit; the frame maps onto `frame`.
@@ -755,7 +759,7 @@ private:
             return; // inverting what lies beneath needs the pixels
         m_painter.setRenderHint(QPainter::Antialiasing, false);
         m_painter.setCompositionMode(rop == RopDstInvert ? QPainter::RasterOp_NotDestination
-                                                          : QPainter::RasterOp_SourceXorDestination);
+                                                         : QPainter::RasterOp_SourceXorDestination);
         m_painter.fillRect(dest, rop == RopDstInvert || m_state.brush.null ? QBrush(Qt::black) : m_state.brush.brush);
     }
 
@@ -816,8 +820,8 @@ private:
             return;
         }
         // No source bitmap: a pattern operation with the brush, or plain black or white.
-        const bool own = rop == RopBlackness || rop == RopWhiteness || rop == RopPatInvert || rop == RopDstInvert ||
-                         rop == RopNop;
+        const bool own =
+            rop == RopBlackness || rop == RopWhiteness || rop == RopPatInvert || rop == RopDstInvert || rop == RopNop;
         drawBitmap(dest.normalized(), QImage(1, 1, QImage::Format_RGB32), QRectF(0, 0, 1, 1), 1.0,
                    own ? rop : RopPatCopy);
     }
@@ -1191,8 +1195,8 @@ private:
             palette.resize(start + count, qRgb(0, 0, 0));
         for (std::size_t i = 0; i < count && 20 + 4 * i + 4 <= m_record.size(); ++i) {
             const std::uint32_t e = uint32(20 + 4 * i);
-            palette[start + i] = qRgb(static_cast<int>(e & 0xFF), static_cast<int>((e >> 8) & 0xFF),
-                                      static_cast<int>((e >> 16) & 0xFF));
+            palette[start + i] =
+                qRgb(static_cast<int>(e & 0xFF), static_cast<int>((e >> 8) & 0xFF), static_cast<int>((e >> 16) & 0xFF));
         }
     }
 

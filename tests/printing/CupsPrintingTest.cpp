@@ -339,7 +339,8 @@ TEST_F(CupsPrinting, EmfPlusChartsPrintWithTheirBars) {
         const QImage page = renderPage(job.pdf, m_dir.path());
         // The design values put the picture at (1.5, 1) inches, 6 x 6 inches.
         for (const emfplus::ChartPoint& c : emfplus::chartPoints()) {
-            const QPoint at(qRound((1.5 + c.at.x() / 320 * 6) * kRenderDpi), qRound((1 + c.at.y() / 240 * 6) * kRenderDpi));
+            const QPoint at(qRound((1.5 + c.at.x() / 320 * 6) * kRenderDpi),
+                            qRound((1 + c.at.y() / 240 * 6) * kRenderDpi));
             const QColor got = page.pixelColor(at);
             EXPECT_LE(std::abs(got.red() - c.colour.red()) + std::abs(got.green() - c.colour.green()) +
                           std::abs(got.blue() - c.colour.blue()),

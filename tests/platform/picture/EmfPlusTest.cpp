@@ -104,8 +104,9 @@ QImage quadrants() {
     QImage image(4, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            image.setPixel(x, y, y < 2 ? (x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                       : (x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+            image.setPixel(x, y,
+                           y < 2 ? (x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                 : (x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
     return image;
 }
 
@@ -232,9 +233,7 @@ TEST(EmfPlus, DrawsEveryShapeRecord) {
          },
          {{60, 60, Qt::green}, {22, 22, Qt::white}, {152, 160, Qt::blue}, {240, 60, Qt::blue}, {240, 20, Qt::white}}},
         {"clear",
-         [](File& f) {
-             f.plus(Clear, 0, Bytes().argb(kYellow));
-         },
+         [](File& f) { f.plus(Clear, 0, Bytes().argb(kYellow)); },
          {{0, 0, Qt::yellow}, {319, 239, Qt::yellow}}},
     };
     runCases(cases);
@@ -643,8 +642,14 @@ TEST(EmfPlus, DrawsEmbeddedBitmapsAndMetafiles) {
         File f(Kind::PlusOnly);
         f.object(0, ImageObject, bitmapImage(q, 0x0026200A), 40);
         f.plus(DrawImagePoints, 0,
-               Bytes().u32(0xFFFFFFFF).u32(UnitPixel).rect({0, 0, 4, 4}).u32(3).point({160, 0}).point({0, 0}).point(
-                   {160, 120}));
+               Bytes()
+                   .u32(0xFFFFFFFF)
+                   .u32(UnitPixel)
+                   .rect({0, 0, 4, 4})
+                   .u32(3)
+                   .point({160, 0})
+                   .point({0, 0})
+                   .point({160, 120}));
         expectProbes(render(f.bytes()),
                      {{120, 30, Qt::red}, {40, 30, Qt::green}, {120, 90, Qt::blue}, {40, 90, Qt::white}});
     }
@@ -697,7 +702,7 @@ TEST(EmfPlus, DualFilesDrawTheSamePictureFromBothStreams) {
 
     const QImage plus = render(emf);
     const QImage gdi = render(emf, picture::EmfStream::PlainOnly);
-    const std::vector<Probe> probes = {{60, 50, Qt::red},  {200, 70, Qt::blue},  {160, 200, Qt::green},
+    const std::vector<Probe> probes = {{60, 50, Qt::red},    {200, 70, Qt::blue},   {160, 200, Qt::green},
                                        {130, 50, Qt::white}, {200, 150, Qt::white}, {5, 5, Qt::white}};
     {
         SCOPED_TRACE("EMF+ records");
@@ -816,16 +821,20 @@ TEST(EmfPlus, KeepsToItsLimits) {
 // The combined fixtures: a chart as spreadsheets paste it, in both kinds of file, and many EMF+
 // features in one picture.
 TEST(EmfPlus, DrawsTheChartAndSamplerFixtures) {
-    const std::vector<Probe> chartProbes = {
-        {80, 170, QColor(64, 64, 224)},  {140, 140, QColor(240, 144, 64)}, {200, 155, QColor(64, 208, 64)},
-        {260, 125, QColor(224, 64, 64)}, {40, 100, Qt::black},             {170, 200, Qt::black},
-        {256, 18, QColor(0, 0, 192)},    {300, 100, Qt::white},            {80, 100, Qt::white}};
+    const std::vector<Probe> chartProbes = {{80, 170, QColor(64, 64, 224)},
+                                            {140, 140, QColor(240, 144, 64)},
+                                            {200, 155, QColor(64, 208, 64)},
+                                            {260, 125, QColor(224, 64, 64)},
+                                            {40, 100, Qt::black},
+                                            {170, 200, Qt::black},
+                                            {256, 18, QColor(0, 0, 192)},
+                                            {300, 100, Qt::white},
+                                            {80, 100, Qt::white}};
     const QByteArray dual = chart(Kind::Dual);
     const QByteArray plusOnly = chart(Kind::PlusOnly);
-    for (const auto& [name, emf, stream] :
-         {std::tuple{"dual, EMF+ records", dual, picture::EmfStream::Automatic},
-          std::tuple{"dual, plain records", dual, picture::EmfStream::PlainOnly},
-          std::tuple{"EMF+ only", plusOnly, picture::EmfStream::Automatic}}) {
+    for (const auto& [name, emf, stream] : {std::tuple{"dual, EMF+ records", dual, picture::EmfStream::Automatic},
+                                            std::tuple{"dual, plain records", dual, picture::EmfStream::PlainOnly},
+                                            std::tuple{"EMF+ only", plusOnly, picture::EmfStream::Automatic}}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(picture::checkEmf(bytesOf(emf)).isEmpty());
         const QImage image = render(emf, stream);

@@ -61,12 +61,12 @@ File::File(Kind kind, int dpi) {
     h.u32(0x464D4520).u32(0x10000).u32(0).u32(0).u16(16).u16(0).u32(0).u32(0).u32(0);
     for (int v : {320, 240, 100, 75})
         h.i32(v);
-    h.u32(0).u32(0).u32(0); // no pixel format; not for OpenGL
+    h.u32(0).u32(0).u32(0);   // no pixel format; not for OpenGL
     h.u32(100000).u32(75000); // the device in micrometres
     m_data = h;
     // The EMF+ header record, alone in the first comment.
-    plus(Header, kind == Kind::Dual ? 1 : 0, Bytes().u32(kVersion).u32(1).u32(static_cast<std::uint32_t>(dpi)).u32(
-                                                  static_cast<std::uint32_t>(dpi)));
+    plus(Header, kind == Kind::Dual ? 1 : 0,
+         Bytes().u32(kVersion).u32(1).u32(static_cast<std::uint32_t>(dpi)).u32(static_cast<std::uint32_t>(dpi)));
     flush();
 }
 
@@ -75,7 +75,10 @@ File& File::plus(std::uint16_t type, std::uint16_t flags, const QByteArray& data
     QByteArray body = data;
     while (body.size() % 4)
         body.append('\0');
-    r.u16(type).u16(flags).u32(static_cast<std::uint32_t>(12 + body.size())).u32(static_cast<std::uint32_t>(body.size()));
+    r.u16(type)
+        .u16(flags)
+        .u32(static_cast<std::uint32_t>(12 + body.size()))
+        .u32(static_cast<std::uint32_t>(body.size()));
     m_comment.append(r.data()).append(body);
     return *this;
 }
@@ -98,7 +101,9 @@ File& File::flush() {
     if (m_comment.isEmpty())
         return *this;
     Bytes c;
-    c.u32(70).u32(static_cast<std::uint32_t>(16 + m_comment.size())).u32(static_cast<std::uint32_t>(4 + m_comment.size()));
+    c.u32(70)
+        .u32(static_cast<std::uint32_t>(16 + m_comment.size()))
+        .u32(static_cast<std::uint32_t>(4 + m_comment.size()));
     c.u32(0x2B464D45);
     m_data.append(c.data()).append(m_comment);
     m_comment.clear();
@@ -135,8 +140,8 @@ QByteArray hatchBrush(std::uint32_t style, std::uint32_t fore, std::uint32_t bac
     return Bytes().u32(kVersion).u32(1).u32(style).argb(fore).argb(back);
 }
 
-QByteArray linearBrush(const QRectF& rect, std::uint32_t start, std::uint32_t end, int wrap, const QTransform& transform,
-                       const std::vector<std::pair<float, float>>& blend) {
+QByteArray linearBrush(const QRectF& rect, std::uint32_t start, std::uint32_t end, int wrap,
+                       const QTransform& transform, const std::vector<std::pair<float, float>>& blend) {
     std::uint32_t flags = 0;
     if (!transform.isIdentity())
         flags |= 0x02;
@@ -312,7 +317,20 @@ QByteArray font(float emSize, int unit, int style, const QString& family) {
 
 QByteArray stringFormat(std::uint32_t flags, std::uint32_t align, std::uint32_t lineAlign) {
     Bytes b;
-    b.u32(kVersion).u32(flags).u32(0).u32(align).u32(lineAlign).u32(0).u32(0).f(0).i32(0).f(0).f(0).f(0).u32(0).i32(0)
+    b.u32(kVersion)
+        .u32(flags)
+        .u32(0)
+        .u32(align)
+        .u32(lineAlign)
+        .u32(0)
+        .u32(0)
+        .f(0)
+        .i32(0)
+        .f(0)
+        .f(0)
+        .f(0)
+        .u32(0)
+        .i32(0)
         .i32(0);
     return b;
 }
@@ -352,18 +370,18 @@ std::uint32_t floatBits(float f) {
 
 PlainShapes& PlainShapes::fillPolygon(const std::vector<QPointF>& pts, std::uint32_t colourRef) {
     const std::uint32_t brush = m_next++;
-    m_file.plain(33, {}); // SaveDC
-    m_file.plain(35, {floatBits(1.0f / 16), 0, 0, floatBits(1.0f / 16), 0, 0}); // world: 28.4 fixed point
+    m_file.plain(33, {});                                                                  // SaveDC
+    m_file.plain(35, {floatBits(1.0f / 16), 0, 0, floatBits(1.0f / 16), 0, 0});            // world: 28.4 fixed point
     m_file.plain(39, {brush, 0, colourRef, 0}).plain(37, {brush}).plain(37, {0x80000008}); // brush, null pen
-    m_file.plain(59, {}); // BeginPath
+    m_file.plain(59, {});                                                                  // BeginPath
     QByteArray tail;
     Bytes b;
     for (const QPointF& p : pts)
         b.u32(fixed(p.x())).u32(fixed(p.y()));
     // EMR_POLYGON: bounds, count, points.
     m_file.plain(3, {0, 0, 0, 0, static_cast<std::uint32_t>(pts.size())}, b);
-    m_file.plain(60, {});                        // EndPath
-    m_file.plain(62, {0, 0, 0, 0});              // FillPath
+    m_file.plain(60, {});           // EndPath
+    m_file.plain(62, {0, 0, 0, 0}); // FillPath
     m_file.plain(37, {0x80000000}).plain(40, {brush});
     m_file.plain(34, {0xFFFFFFFF}); // RestoreDC
     return *this;
@@ -447,8 +465,8 @@ QByteArray chart(Kind kind) {
                     const double x = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
                     return static_cast<std::uint32_t>(std::lround(x));
                 };
-                const std::uint32_t ref =
-                    mix(bar.top, bar.bottom, 16) | (mix(bar.top, bar.bottom, 8) << 8) | (mix(bar.top, bar.bottom, 0) << 16);
+                const std::uint32_t ref = mix(bar.top, bar.bottom, 16) | (mix(bar.top, bar.bottom, 8) << 8) |
+                                          (mix(bar.top, bar.bottom, 0) << 16);
                 const double h = bar.r.height() / kBands;
                 plain.fillRect({bar.r.x(), bar.r.y() + i * h, bar.r.width(), h}, ref);
             }
@@ -473,8 +491,9 @@ QByteArray chart(Kind kind) {
 }
 
 std::vector<ChartPoint> chartPoints() {
-    return {{{80, 170}, QColor(64, 64, 224)},  {{140, 140}, QColor(240, 144, 64)}, {{200, 155}, QColor(64, 208, 64)},
-            {{260, 125}, QColor(224, 64, 64)}, {{170, 100}, Qt::white},            {{300, 150}, Qt::white}};
+    return {{{80, 170}, QColor(64, 64, 224)},  {{140, 140}, QColor(240, 144, 64)},
+            {{200, 155}, QColor(64, 208, 64)}, {{260, 125}, QColor(224, 64, 64)},
+            {{170, 100}, Qt::white},           {{300, 150}, Qt::white}};
 }
 
 bool writeFixtures(const QString& folder) {
@@ -493,7 +512,8 @@ QByteArray sampler() {
     File f(Kind::PlusOnly);
     f.object(0, BrushObject, hatchBrush(5, 0xFF000000, 0xFFFFFF80));
     f.plus(FillRects, 0, rects(0, {QRectF(10, 10, 100, 100)}));
-    f.object(1, BrushObject, pathBrush({{130, 10}, {230, 10}, {230, 110}, {130, 110}}, {180, 60}, 0xFFFF0000, 0xFF0000FF));
+    f.object(1, BrushObject,
+             pathBrush({{130, 10}, {230, 10}, {230, 110}, {130, 110}}, {180, 60}, 0xFFFF0000, 0xFF0000FF));
     f.plus(FillEllipse, 1, Bytes().u32(1).rect({130, 10, 100, 100}));
     QImage tile(10, 10, QImage::Format_ARGB32);
     tile.fill(qRgb(255, 0, 0));
@@ -516,8 +536,9 @@ QByteArray sampler() {
     QImage q(4, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            q.setPixel(x, y, y < 2 ? (x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
-                                   : (x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+            q.setPixel(x, y,
+                       y < 2 ? (x < 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                             : (x < 2 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
     f.object(6, ImageObject, pngImage(q));
     f.plus(DrawImage, 6, Bytes().u32(0xFFFFFFFF).u32(UnitPixel).rect({0, 0, 4, 4}).rect({200, 150, 100, 80}));
     return f.bytes();

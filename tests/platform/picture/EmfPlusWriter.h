@@ -89,7 +89,16 @@ enum : std::uint16_t {
 };
 
 // Object types.
-enum : int { BrushObject = 1, PenObject, PathObject, RegionObject, ImageObject, FontObject, FormatObject, AttributesObject };
+enum : int {
+    BrushObject = 1,
+    PenObject,
+    PathObject,
+    RegionObject,
+    ImageObject,
+    FontObject,
+    FormatObject,
+    AttributesObject
+};
 
 // Units.
 enum : int { UnitWorld = 0, UnitDisplay, UnitPixel, UnitPoint, UnitInch, UnitDocument, UnitMillimeter };
@@ -133,7 +142,7 @@ struct PenStyle {
     int unit = UnitWorld;
     int startCap = 0; ///< 0 flat, 1 square, 2 round, 3 triangle, 0x14 arrow anchor...
     int endCap = 0;
-    int join = -1;     ///< -1: none written
+    int join = -1; ///< -1: none written
     int lineStyle = -1;
     std::vector<float> dashes;
     bool adjustableArrowAtEnd = false;

@@ -387,10 +387,10 @@ TEST(EmfRenderer, RasterOperationsPalettesAndGlyphNumbers) {
     const QColor magenta(255, 0, 255);
     const QColor cyan(0, 255, 255);
     const std::vector<Case> cases = {
-        {0x00CC0020, Qt::green},  {0x008800C6, Qt::black}, {0x00EE0086, Qt::yellow}, {0x00660046, Qt::yellow},
-        {0x00330008, magenta},    {0x00440328, Qt::green}, {0x001100A6, Qt::blue},   {0x00BB0226, magenta},
-        {0x00550009, cyan},       {0x00F00021, Qt::blue},  {0x005A0049, magenta},    {0x00000042, Qt::black},
-        {0x00FF0062, Qt::white},  {0x00AA0029, Qt::red},
+        {0x00CC0020, Qt::green}, {0x008800C6, Qt::black}, {0x00EE0086, Qt::yellow}, {0x00660046, Qt::yellow},
+        {0x00330008, magenta},   {0x00440328, Qt::green}, {0x001100A6, Qt::blue},   {0x00BB0226, magenta},
+        {0x00550009, cyan},      {0x00F00021, Qt::blue},  {0x005A0049, magenta},    {0x00000042, Qt::black},
+        {0x00FF0062, Qt::white}, {0x00AA0029, Qt::red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QByteArray::number(c.rop, 16).toStdString());
@@ -410,8 +410,8 @@ TEST(EmfRenderer, RasterOperationsPalettesAndGlyphNumbers) {
     le32(indexed, 1 | (8 << 16));
     for (int v : {0, 0, 0, 0, 2, 0})
         le32(indexed, u(v));
-    indexed.append("\x01\x00\x00\x00", 4);    // the table: indices 1, 0
-    indexed.append("\x00\x01\x00\x00", 4);    // the pixels: entries 0, 1
+    indexed.append("\x01\x00\x00\x00", 4); // the table: indices 1, 0
+    indexed.append("\x00\x01\x00\x00", 4); // the pixels: entries 0, 1
     for (bool selected : {true, false}) {
         SCOPED_TRACE(selected ? "a palette of the file's own" : "the default palette");
         Emf emf;

@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler]\n");
+        std::fprintf(stderr,
+                     "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler]\n");
         return 2;
     }
     if (argc == 3) {
