@@ -7,6 +7,8 @@
 #include "common/Font.h"
 #include "tests/platform/picture/EmfPlusWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -143,11 +145,23 @@ struct Case {
     std::function<void(const QImage&)> check = {};
 };
 
+// FRAMELLA_EMF_SEEDS=<folder> keeps each case's file there, to seed the metafile fuzz corpus.
+void keepSeed(const char* name, const QByteArray& emf) {
+    const QString folder = qEnvironmentVariable("FRAMELLA_EMF_SEEDS");
+    if (folder.isEmpty())
+        return;
+    QFile out(QDir(folder).filePath(QString::fromLatin1(name).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                    QStringLiteral(".emf")));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(emf);
+}
+
 void runCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         File file(Kind::PlusOnly);
         c.records(file);
+        keepSeed(c.name, file.bytes());
         const QImage image = render(file.bytes());
         expectProbes(image, c.probes);
         if (c.check)
