@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,12 +105,17 @@ enum Record : std::uint32_t {
     PolyDraw16 = 92,
     CreateDibPatternBrushPt = 94,
     ExtCreatePen = 95,
+    FillRgn = 71,
+    FrameRgn = 72,
+    InvertRgn = 73,
+    PaintRgn = 74,
     SelectPalette = 48,
     CreatePalette = 49,
     SetPaletteEntries = 50,
     Comment = 70,
     AlphaBlend = 114,
     TransparentBlt = 116,
+    GradientFill = 118,
 };
 
 // Raster operations of the bitmap records (source, destination and the brush's pattern).
@@ -1251,12 +1257,117 @@ private:
             }
             return;
         }
-        const std::size_t n = uint32(16 + 8);
+        combineClip(regionAt(16), mode);
+    }
+
+    // The rectangles of region data at `at` (a 32-byte header, then the rectangles).
+    QPainterPath regionAt(std::size_t at) const {
+        const std::size_t n = uint32(at + 8);
         QPainterPath region;
-        for (std::size_t i = 0; i < n && 16 + 32 + 16 * (i + 1) <= m_record.size(); ++i)
-            region.addRect(rect(16 + 32 + 16 * i));
-        region = region.simplified();
-        combineClip(region, mode);
+        for (std::size_t i = 0; i < n && i < 100000 && at + 32 + 16 * (i + 1) <= m_record.size(); ++i)
+            region.addRect(rect(at + 32 + 16 * i));
+        return region.simplified();
+    }
+
+    // Region fills: with a brush object, with the current brush, as a frame, or inverting.
+    void regionFill(std::uint32_t type) {
+        if (!drawing())
+            return;
+        applyTransform();
+        if (type == PaintRgn) {
+            if (!m_state.brush.null)
+                m_painter.fillPath(regionAt(28), m_state.brush.brush);
+            return;
+        }
+        if (type == InvertRgn) {
+            const QPaintEngine* engine = m_painter.paintEngine();
+            if (!engine || !engine->hasFeature(QPaintEngine::RasterOpModes))
+                return;
+            m_painter.save();
+            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+            m_painter.fillPath(regionAt(28), Qt::black);
+            m_painter.restore();
+            return;
+        }
+        const auto it = m_objects.find(uint32(28));
+        Brush brush;
+        if (uint32(28) & kStockObject) {
+            const Brush saved = m_state.brush;
+            selectStock(uint32(28) & 0x7FFFFFFF);
+            brush = m_state.brush;
+            m_state.brush = saved;
+        } else if (it != m_objects.end() && it->second.kind == Object::Kind::Brush) {
+            brush = it->second.brush;
+        } else {
+            return;
+        }
+        if (brush.null)
+            return;
+        if (type == FillRgn) {
+            m_painter.fillPath(regionAt(32), brush.brush);
+            return;
+        }
+        // A frame: the region less itself shrunk by the frame's width and height.
+        const QPainterPath region = regionAt(40);
+        const double w = std::abs(int32(32));
+        const double h = std::abs(int32(36));
+        QPainterPath inner;
+        for (const QPolygonF& poly : region.toFillPolygons()) {
+            const QRectF r = poly.boundingRect().adjusted(w, h, -w, -h);
+            if (r.isValid())
+                inner.addRect(r);
+        }
+        m_painter.fillPath(region.subtracted(inner), brush.brush);
+    }
+
+    // Gradient fills: rectangles shaded across or down, triangles in their vertices' mean colour.
+    void gradientFill() {
+        if (!drawing())
+            return;
+        const std::size_t vertices = uint32(24);
+        const std::size_t shapes = uint32(28);
+        const std::uint32_t mode = uint32(32);
+        if (vertices > m_record.size() / 16 || 36 + vertices * 16 > m_record.size())
+            return;
+        const auto vertex = [&](std::size_t i, QPointF& at, QColor& colour) {
+            if (i >= vertices)
+                return false;
+            const std::size_t v = 36 + 16 * i;
+            at = point(v);
+            const auto channel = [&](std::size_t o) {
+                return static_cast<int>(static_cast<std::uint16_t>(i16(m_record, v + o)) >> 8);
+            };
+            colour = QColor(channel(8), channel(10), channel(12));
+            return true;
+        };
+        applyTransform();
+        const std::size_t at = 36 + vertices * 16;
+        const std::size_t each = mode == 2 ? 12 : 8;
+        for (std::size_t k = 0; k < shapes && k < 100000 && at + each * (k + 1) <= m_record.size(); ++k) {
+            const std::size_t g = at + each * k;
+            QPointF a, b, c;
+            QColor ca, cb, cc;
+            if (mode == 2) {
+                if (!vertex(uint32(g), a, ca) || !vertex(uint32(g + 4), b, cb) || !vertex(uint32(g + 8), c, cc))
+                    continue;
+                QPainterPath triangle;
+                triangle.addPolygon(QPolygonF({a, b, c}));
+                triangle.closeSubpath();
+                m_painter.fillPath(triangle, QColor((ca.red() + cb.red() + cc.red()) / 3,
+                                                    (ca.green() + cb.green() + cc.green()) / 3,
+                                                    (ca.blue() + cb.blue() + cc.blue()) / 3));
+                continue;
+            }
+            if (!vertex(uint32(g), a, ca) || !vertex(uint32(g + 4), b, cb))
+                continue;
+            const QRectF r = QRectF(a, b).normalized();
+            QLinearGradient gradient(mode == 0 ? QPointF(a.x(), 0) : QPointF(0, a.y()),
+                                     mode == 0 ? QPointF(b.x(), 0) : QPointF(0, b.y()));
+            gradient.setColorAt(0, ca);
+            gradient.setColorAt(1, cb);
+            m_painter.fillRect(r, gradient);
+        }
     }
 
     void record(std::uint32_t type) {
@@ -1503,6 +1614,15 @@ private:
             break;
         case ExtSelectClipRgn:
             regionClip();
+            break;
+        case FillRgn:
+        case FrameRgn:
+        case InvertRgn:
+        case PaintRgn:
+            regionFill(type);
+            break;
+        case GradientFill:
+            gradientFill();
             break;
         case BitBlt:
         case StretchBlt:

@@ -453,3 +453,35 @@ TEST(EmfRenderer, RasterOperationsPalettesAndGlyphNumbers) {
     EXPECT_GT(ink[0], 500);
     EXPECT_NEAR(ink[1], ink[0], ink[0] / 5);
 }
+
+// Regions filled with a brush, with the current brush and as a frame; rectangles shaded by
+// gradient fills.
+TEST(EmfRenderer, RegionAndGradientFills) {
+    const auto region = [](std::initializer_list<QRect> rects) {
+        QByteArray r;
+        for (int v : {32, 1, static_cast<int>(rects.size()), static_cast<int>(16 * rects.size()), 0, 0, 0, 0})
+            le32(r, u(v));
+        for (const QRect& rect : rects)
+            for (int v : {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1})
+                le32(r, u(v));
+        return r;
+    };
+    Emf emf;
+    emf.add(39, {1, 0, kRed, 0}); // a red brush, not selected
+    const QByteArray two = region({QRect(10, 10, 50, 50), QRect(100, 10, 50, 50)});
+    emf.add(71, {0, 0, 0, 0, u(two.size()), 1}, two); // FillRgn
+    emf.solidBrush(2, kBlue);
+    const QByteArray paint = region({QRect(10, 100, 50, 50)});
+    emf.add(74, {0, 0, 0, 0, u(paint.size())}, paint); // PaintRgn
+    const QByteArray frame = region({QRect(100, 100, 100, 100)});
+    emf.add(72, {0, 0, 0, 0, u(frame.size()), 1, 5, 5}, frame); // FrameRgn, 5 wide
+    // GradientFill: a rectangle from red on the left to blue on the right.
+    emf.add(118, {0, 0, 0, 0, 2, 1, 0, 220, 10, 0xFF00, 0, 300, 60, 0, 0xFF00, 0, 1});
+    const QImage image = play(emf.bytes());
+    const std::vector<Probe> probes = {{35, 35, Qt::red},   {125, 35, Qt::red},  {80, 35, Qt::white},
+                                       {35, 125, Qt::blue}, {102, 150, Qt::red}, {150, 150, Qt::white},
+                                       {222, 35, Qt::red},  {297, 35, Qt::blue}, {260, 35, QColor(127, 0, 128)}};
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.pixel(p.x, p.y), p.colour, 40))
+            << p.x << "," << p.y << " is " << QColor(image.pixel(p.x, p.y)).name().toStdString();
+}
