@@ -129,6 +129,15 @@ QByteArray File::bytes() const {
     QByteArray out = copy.m_data;
     out.append(Bytes().u32(14).u32(20).u32(0).u32(16).u32(20).data());
     setU32(out, 48, static_cast<std::uint32_t>(out.size()));
+    // The header counts the records, as other readers expect.
+    std::uint32_t records = 0;
+    for (qsizetype at = 0; at + 8 <= out.size(); ++records) {
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[at + 4 + i])) << (8 * i);
+        at += static_cast<qsizetype>(size);
+    }
+    setU32(out, 52, records);
     return out;
 }
 
