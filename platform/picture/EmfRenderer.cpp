@@ -1042,7 +1042,7 @@ private:
     void createPen(bool extended) {
         Pen p;
         const std::uint32_t style = extended ? uint32(28) : uint32(12);
-        p.width = extended ? uint32(32) : int32(16);
+        p.width = extended ? uint32(32) : std::abs(static_cast<double>(int32(16)));
         p.colour = colorRef(extended ? uint32(40) : uint32(24));
         p.style = penStyle(style);
         p.null = p.style == Qt::NoPen || (extended && uint32(36) == 1);
