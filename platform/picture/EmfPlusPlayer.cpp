@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRawFont>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -1708,6 +1709,51 @@ struct EmfPlusPlayer::Impl {
         return std::isfinite(device) && device >= 0.5 && device < 20000;
     }
 
+    // Glyphs of a normal size go through the font engine's glyph cache; letters drawn huge, turned,
+    // sheared or nearly flat are filled as outlines, which any transform can take.
+    bool needsOutlines() const {
+        const QTransform device = painter.worldTransform();
+        const double devicePx = kLayoutPx * std::sqrt(std::abs(device.determinant()));
+        return devicePx > 400 || device.isRotating() || std::abs(device.m11()) > 4 * std::abs(device.m22()) ||
+               std::abs(device.m22()) > 4 * std::abs(device.m11());
+    }
+
+    // The outlines of `text` laid out as drawText lays it out in `box` (a box of no size: lines
+    // placed at its corner by the alignment).
+    static QPainterPath textOutlines(const QFont& font, const QRectF& box, int align, const QString& text) {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode((align & Qt::TextWordWrap) ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        const bool boxed = box.width() > 0;
+        layout.beginLayout();
+        double y = 0;
+        std::vector<QTextLine> lines;
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 10000; line = layout.createLine()) {
+            line.setLineWidth(boxed ? box.width() : 1e7);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        const double h = align & Qt::AlignBottom ? 1.0 : (align & Qt::AlignVCenter ? 0.5 : 0.0);
+        const double dy = (box.height() - y) * h;
+        QPainterPath path;
+        for (const QTextLine& line : lines) {
+            const double width = line.naturalTextWidth();
+            const double hx = align & Qt::AlignRight ? 1.0 : (align & Qt::AlignHCenter ? 0.5 : 0.0);
+            const double dx = (box.width() - width) * hx - line.x();
+            for (const QGlyphRun& run : line.glyphRuns()) {
+                const QRawFont raw = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                    path.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i] + QPointF(dx, dy)));
+            }
+        }
+        return path;
+    }
+
     void drawString(std::uint16_t flags, Reader& r) {
         const std::uint32_t brushValue = r.u32();
         const std::uint32_t formatId = r.u32();
@@ -1744,7 +1790,14 @@ struct EmfPlusPlayer::Impl {
         const QRectF box(0, 0, boxed ? layout.width() / scale : 0, boxed ? layout.height() / scale : 0);
         QString shown = text;
         shown.replace(QChar(u'\r'), QString());
-        painter.drawText(box, align, shown);
+        if (needsOutlines()) {
+            if (!(align & Qt::TextDontClip)) {
+                painter.setClipRect(box, Qt::IntersectClip);
+            }
+            painter.fillPath(textOutlines(qfont, box, align, shown), brushForPainter(*brush));
+        } else {
+            painter.drawText(box, align, shown);
+        }
         painter.restore();
     }
 
@@ -1786,7 +1839,20 @@ struct EmfPlusPlayer::Impl {
             painter.scale(scale, scale);
             painter.setPen(QPen(brushForPainter(*brush), 0));
             double advance = 0;
-            if (characters) {
+            if (needsOutlines()) {
+                const QRawFont outlineFont = raw.isValid() ? raw : QRawFont::fromFont(qfont);
+                quint32 glyph = glyphs[i];
+                if (characters) {
+                    const QList<quint32> found =
+                        outlineFont.glyphIndexesForString(QString(QChar(static_cast<char16_t>(glyphs[i]))));
+                    glyph = found.isEmpty() ? 0 : found.front();
+                }
+                if (outlineFont.isValid()) {
+                    painter.fillPath(outlineFont.pathForGlyph(glyph), brushForPainter(*brush));
+                    const auto advances = outlineFont.advancesForGlyphIndexes(QList<quint32>{glyph});
+                    advance = advances.isEmpty() ? 0 : advances.front().x();
+                }
+            } else if (characters) {
                 const QString ch(QChar(static_cast<char16_t>(glyphs[i])));
                 painter.drawText(QPointF(0, 0), ch);
                 advance = metrics.horizontalAdvance(ch);

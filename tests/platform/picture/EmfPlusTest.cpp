@@ -585,6 +585,31 @@ TEST(EmfPlus, DrawsStringsWithFontsAndFormats) {
              EXPECT_GT(countInk(image, QRect(10, 45, 120, 35)), 150);
              EXPECT_EQ(countInk(image, QRect(140, 0, 180, 240)), 0);
          }},
+        {"turned a quarter, drawn as outlines",
+         [](File& f) {
+             f.object(0, FontObject, font(40, UnitPixel, 0, QStringLiteral("Arial")));
+             f.plus(TranslateWorldTransform, 0, Bytes().f(200).f(20));
+             f.plus(RotateWorldTransform, 0, Bytes().f(90));
+             Bytes b;
+             b.u32(kBlack).u32(0xFFFFFFFF).u32(3).rect({0, 0, 0, 0}).utf16(QStringLiteral("HHH"));
+             f.plus(DrawString, kColour, b);
+         },
+         {},
+         [](const QImage& image) {
+             // The line runs down the picture, left of x = 200.
+             EXPECT_GT(countInk(image, QRect(150, 20, 50, 90)), 300);
+             EXPECT_EQ(countInk(image, QRect(0, 0, 140, 240)), 0);
+             EXPECT_EQ(countInk(image, QRect(205, 0, 115, 240)), 0);
+         }},
+        {"huge letters, drawn as outlines",
+         [](File& f) {
+             f.object(0, FontObject, font(2000, UnitPixel, 0, QStringLiteral("Arial")));
+             Bytes b;
+             b.u32(kBlack).u32(0xFFFFFFFF).u32(1).rect({-200, -600, 0, 0}).utf16(QStringLiteral("H"));
+             f.plus(DrawString, kColour, b);
+         },
+         {},
+         [](const QImage& image) { EXPECT_GT(countInk(image, image.rect()), 1000); }},
         {"driver string of characters",
          [](File& f) {
              f.object(0, FontObject, font(40, UnitPixel, 0, QStringLiteral("Arial")));
