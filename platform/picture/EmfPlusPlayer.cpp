@@ -1215,6 +1215,8 @@ struct EmfPlusPlayer::Impl {
             for (std::size_t i = 0; i < count; ++i)
                 palette.push_back(r.argb());
             palette.resize(256, qRgb(0, 0, 0));
+        } else if (bits <= 8) {
+            return {}; // pixels of eight bits or fewer are palette indices, and there is no palette
         }
         const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * bits + 7) / 8;
         const std::int64_t step = stride > 0 ? stride : ((rowBytes + 3) / 4) * 4;
