@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRawFont>
@@ -1711,9 +1712,15 @@ struct EmfPlusPlayer::Impl {
         return std::isfinite(device) && device >= 0.5 && device < 20000;
     }
 
-    // Glyphs of a normal size go through the font engine's glyph cache; letters drawn huge, turned,
-    // sheared or nearly flat are filled as outlines, which any transform can take.
+    // On pixels, glyphs of a normal size go through the font engine's glyph cache; letters drawn huge,
+    // turned, sheared or nearly flat are filled as outlines, which any transform can take.
     bool needsOutlines() const {
+        // Documents (a printed page, SVG) keep text as text at any size.
+        if (const QPaintEngine* engine = painter.paintEngine()) {
+            const QPaintEngine::Type type = engine->type();
+            if (type == QPaintEngine::Pdf || type == QPaintEngine::SVG || type == QPaintEngine::Picture)
+                return false;
+        }
         const QTransform device = painter.worldTransform();
         const double devicePx = kLayoutPx * std::sqrt(std::abs(device.determinant()));
         return devicePx > 400 || device.isRotating() || std::abs(device.m11()) > 4 * std::abs(device.m22()) ||
