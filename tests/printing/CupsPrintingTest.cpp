@@ -7,6 +7,7 @@
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
 #include "platform/printer/CupsPrinterService.h"
+#include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfWriter.h"
 
 #include <QDir>
@@ -319,6 +320,34 @@ TEST_F(CupsPrinting, FullResolutionPhotoAndVectorMetafile) {
     const QRectF blue = locateColour(renderPage(drawingJob.pdf, m_dir.path()), QColor(0, 0, 255));
     ASSERT_FALSE(blue.isNull());
     EXPECT_TRUE(QRectF(1.5, 1, 6, 6).adjusted(-0.05, -0.05, 0.05, 0.05).contains(blue));
+}
+
+// A chart drawn from EMF+ records prints as a drawing, its bars where the page puts them.
+TEST_F(CupsPrinting, EmfPlusChartsPrintWithTheirBars) {
+    ASSERT_TRUE(emfplus::writeFixtures(m_dir.path()));
+    FilePictureLoader loader;
+    for (const QString& name : {QStringLiteral("chart-dual.emf"), QStringLiteral("chart-emfplus.emf")}) {
+        SCOPED_TRACE(name.toStdString());
+        PageFields f;
+        f.colour = true;
+        const Printed job = waitForJob(printImage(m_service, f, kQueue, loader.LoadPicture(m_dir.filePath(name))));
+        ASSERT_FALSE(job.pdf.isEmpty());
+        // Printed as a drawing: its text stays text (the print system may turn gradients into images).
+        const QString text = joined(words(job.pdf));
+        EXPECT_TRUE(text.contains(QStringLiteral("Revenue")) && text.contains(QStringLiteral("2024")))
+            << text.toStdString();
+        const QImage page = renderPage(job.pdf, m_dir.path());
+        // The design values put the picture at (1.5, 1) inches, 6 x 6 inches.
+        for (const emfplus::ChartPoint& c : emfplus::chartPoints()) {
+            const QPoint at(qRound((1.5 + c.at.x() / 320 * 6) * kRenderDpi),
+                            qRound((1 + c.at.y() / 240 * 6) * kRenderDpi));
+            const QColor got = page.pixelColor(at);
+            EXPECT_LE(std::abs(got.red() - c.colour.red()) + std::abs(got.green() - c.colour.green()) +
+                          std::abs(got.blue() - c.colour.blue()),
+                      90)
+                << c.at.x() << "," << c.at.y() << " is " << got.name().toStdString();
+        }
+    }
 }
 
 TEST_F(CupsPrinting, RefusedJobsAndMissingPrintersAreReportedAndNothingPrints) {
