@@ -181,16 +181,16 @@ TEST_F(ThumbnailSourcesTest, ADecodeForAThumbnailIsTheSmallestReductionThatCover
     const struct {
         const char* name;
         QString path;
-        RasterFormat format;
+        FileFormat format;
         QSize atLeast, decoded;
     } cases[] = {
-        {"97 x 82 at 1x", jpeg, RasterFormat::Jpeg, {97, 73}, {200, 150}},
-        {"the 128 cache entry", jpeg, RasterFormat::Jpeg, {128, 96}, {200, 150}},
-        {"194 x 164 at 2x, still covered by 1/8", jpeg, RasterFormat::Jpeg, {194, 146}, {200, 150}},
-        {"the 256 cache entry of a 2x screen", jpeg, RasterFormat::Jpeg, {256, 192}, {400, 300}},
-        {"half the picture", jpeg, RasterFormat::Jpeg, {800, 600}, {800, 600}},
-        {"more than half", jpeg, RasterFormat::Jpeg, {801, 600}, {1600, 1200}},
-        {"no reduced decode", png, RasterFormat::Png, {97, 73}, {1600, 1200}},
+        {"97 x 82 at 1x", jpeg, FileFormat::Jpeg, {97, 73}, {200, 150}},
+        {"the 128 cache entry", jpeg, FileFormat::Jpeg, {128, 96}, {200, 150}},
+        {"194 x 164 at 2x, still covered by 1/8", jpeg, FileFormat::Jpeg, {194, 146}, {200, 150}},
+        {"the 256 cache entry of a 2x screen", jpeg, FileFormat::Jpeg, {256, 192}, {400, 300}},
+        {"half the picture", jpeg, FileFormat::Jpeg, {800, 600}, {800, 600}},
+        {"more than half", jpeg, FileFormat::Jpeg, {801, 600}, {1600, 1200}},
+        {"no reduced decode", png, FileFormat::Png, {97, 73}, {1600, 1200}},
     };
     for (const auto& c : cases) {
         const QImage image = decodeRasterCovering({c.path, c.format, {1600, 1200}}, c.atLeast, {});
