@@ -22,7 +22,7 @@ QString dataFolder() {
 } // namespace
 
 QString RoadPicture::path() const {
-    return dataFolder() + QLatin1Char('/') + file;
+    return QDir::isAbsolutePath(file) ? file : dataFolder() + QLatin1Char('/') + file;
 }
 
 QString RoadPicture::name() const {
