@@ -32,6 +32,11 @@ QStringList loadLines(const QString& file) {
     return exifTagLines(image);
 }
 
+/// Where the compressed data of the scan whose header starts at `scan` begins.
+qsizetype scanDataStart(const QByteArray& jpeg, qsizetype scan) {
+    return scan + 2 + ((static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]));
+}
+
 QString loadError(const QString& file) {
     MetadataImage image;
     try {
@@ -150,9 +155,7 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
     // Without EXIF items, a file without its picture has nothing to show.
     const qsizetype plainScan = plain.indexOf(QByteArray("\xFF\xDA", 2));
     ASSERT_GT(plainScan, 0);
-    const qsizetype plainScanData =
-        plainScan + 2 +
-        ((static_cast<unsigned char>(plain[plainScan + 2]) << 8) | static_cast<unsigned char>(plain[plainScan + 3]));
+    const qsizetype plainScanData = scanDataStart(plain, plainScan);
     auto withApp1 = [&](const QByteArray& payload) {
         QByteArray segment("\xFF\xE1", 2);
         const int length = static_cast<int>(payload.size()) + 2;
@@ -201,9 +204,7 @@ TEST_F(MetadataTest, AJpegWithoutItsPictureListsItsItemsAndSaysWhy) {
     const qsizetype frame = goodBytes.indexOf(QByteArray("\xFF\xC0", 2));
     ASSERT_GT(scan, 0);
     ASSERT_GT(frame, 0);
-    const qsizetype scanData =
-        scan + 2 +
-        ((static_cast<unsigned char>(goodBytes[scan + 2]) << 8) | static_cast<unsigned char>(goodBytes[scan + 3]));
+    const qsizetype scanData = scanDataStart(goodBytes, scan);
     QByteArray twelveBits = goodBytes;
     twelveBits[frame + 4] = 12; // a sample precision this decoder does not read
     struct Case {

@@ -179,40 +179,11 @@ QByteArray writeBmp(const Variant& v, QImage& expected) {
     return file + info + palette + pixels;
 }
 
-/// The picture an outside reader makes of the file, or a null image when none can read it.
-QImage referenceDecode(const QByteArray& file, QString* reader) {
+/// Writes `data` to a file and runs the shell `command` on it (%1 the file, %2 the PNG it must write);
+/// the PNG, or a null image when the command fails.
+QImage readerOutput(const QByteArray& data, const QString& command) {
     QTemporaryDir dir;
-    const QString bmp = dir.filePath(QStringLiteral("in.bmp"));
-    const QString png = dir.filePath(QStringLiteral("out.png"));
-    QFile out(bmp);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(file);
-    out.close();
-    const auto run = [&](const QString& command) {
-        QProcess p;
-        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    };
-    if (run(QStringLiteral("/usr/bin/convert 'bmp:%1' 'png:%2' 2>/dev/null").arg(bmp, png))) {
-        *reader = QStringLiteral("ImageMagick");
-        return QImage(png);
-    }
-    if (run(QStringLiteral("bmptopnm '%1' 2>/dev/null | pnmtopng > '%2' 2>/dev/null").arg(bmp, png))) {
-        QImage image(png);
-        if (!image.isNull()) {
-            *reader = QStringLiteral("netpbm");
-            return image;
-        }
-    }
-    return {};
-}
-
-/// The picture Pillow makes of a bitmap file or of a bare bitmap header (its DIB reader), or a null
-/// image when it refuses the data.
-QImage pillowDecode(const QByteArray& data) {
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString in = dir.filePath(QStringLiteral("in.bmp"));
     const QString png = dir.filePath(QStringLiteral("out.png"));
     QFile out(in);
     if (!out.open(QIODevice::WriteOnly))
@@ -220,14 +191,28 @@ QImage pillowDecode(const QByteArray& data) {
     out.write(data);
     out.close();
     QProcess p;
-    p.start(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys\nfrom PIL import Image\nImage.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
-         in, png});
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command.arg(in, png) + QStringLiteral(" 2>/dev/null")});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return QImage(png);
+}
+
+/// The picture an outside reader makes of the file, or a null image when none can read it.
+QImage referenceDecode(const QByteArray& file, QString* reader) {
+    QImage image = readerOutput(file, QStringLiteral("/usr/bin/convert 'bmp:%1' 'png:%2'"));
+    *reader = QStringLiteral("ImageMagick");
+    if (image.isNull()) {
+        image = readerOutput(file, QStringLiteral("bmptopnm '%1' | pnmtopng > '%2'"));
+        *reader = QStringLiteral("netpbm");
+    }
+    return image;
+}
+
+/// The picture Pillow makes of a bitmap file or of a bare bitmap header (its DIB reader), or a null
+/// image when it refuses the data.
+QImage pillowDecode(const QByteArray& data) {
+    return readerOutput(data, QStringLiteral("/usr/bin/python3 -c 'import sys\nfrom PIL import Image\n"
+                                             "Image.open(sys.argv[1]).convert(\"RGBA\").save(sys.argv[2])' '%1' '%2'"));
 }
 
 bool sameColours(const QImage& a, const QImage& b, int tolerance, bool compareAlpha, QString* where) {
