@@ -7,7 +7,7 @@ FRAMELLA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libexiv2-dev exiv2 libemf-dev libimage-exiftool-perl
+    libexiv2-dev exiv2 libemf-dev libimage-exiftool-perl libheif-dev libheif-examples colord-data python3-pil
     xvfb xauth xdotool x11-utils xclip imagemagick python3-xlib netpbm libvips-tools
     dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
