@@ -21,8 +21,8 @@ share whose server has room for all of them.
 - `--readdir-ms` is paid per listing request; the kernel fetches a large folder a page of names at
   a time (about a hundred short names per request).
 - `--hang PATTERN` (fnmatch on the file's name, may be given more than once): reads of a matching
-  file never return. A program that is killed, or whose read is interrupted by a signal, gets EINTR
-  back, as from a share whose server stopped answering; unmounting or ending slowfs makes the read
+  file never return, as from a share whose server stopped answering. A program killed meanwhile
+  ends; a signal it handles interrupts the read (EINTR); unmounting or ending slowfs makes the read
   fail with EIO.
 - `--exit-with PID`: unmount and end as soon as that process has gone, so a test that is killed
   leaves nothing mounted.
@@ -117,10 +117,11 @@ class SlowShare(fusepy.Operations):
             outcome = errno.errorcode.get(e.errno, str(e.errno))
             raise
         finally:
-            # seconds since mounting, seconds taken, operation, path, and for reads size@offset
-            detail = " %d@%d" % (args[1], args[2]) if op == "read" else ""
-            line = "%.4f %.4f %s %s%s %s\n" % (start - self._started, time.monotonic() - start, op,
-                                               args[0] if args else "", detail, outcome)
+            # Tab-separated: seconds since mounting, seconds taken, operation, path, for reads
+            # size@offset, outcome.
+            detail = "%d@%d" % (args[1], args[2]) if op == "read" else ""
+            line = "%.4f\t%.4f\t%s\t%s\t%s\t%s\n" % (start - self._started, time.monotonic() - start, op,
+                                                   args[0] if args else "", detail, outcome)
             with self._lock:
                 self._log.write(line)
 
@@ -239,7 +240,7 @@ def main(argv):
     parser.add_argument("--exit-with", type=int, metavar="PID",
                         help="unmount once this process has ended")
     parser.add_argument("--log", metavar="FILE",
-                        help="write a line per request: when, how long, what, outcome")
+                        help="write a line per request: when, how long, what, outcome (tab-separated)")
     parser.add_argument("--allow-other", action="store_true",
                         help="let other users read it (the kernel checks the files' modes)")
     args = parser.parse_args(argv)
