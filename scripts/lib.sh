@@ -231,6 +231,10 @@ share_mount() {
     local source=$1 mountpoint i pid log
     mountpoint=$(realpath "$2") || return 1
     shift 2
+    if findmnt --mountpoint "$mountpoint" >/dev/null 2>&1; then
+        echo "slowfs cannot serve $source at $mountpoint: something is mounted there already" >&2
+        return 1
+    fi
     log=$(mktemp "${TMPDIR:-/tmp}/slowfs.XXXXXX")
     /usr/bin/python3 "$SHARE_SLOWFS" "$source" "$mountpoint" --exit-with $$ "$@" >"$log" 2>&1 &
     pid=$!

@@ -152,13 +152,14 @@ class SlowShare(fusepy.Operations):
             raise fusepy.FuseOSError(errno.EROFS)
         return os.open(self._real(path), os.O_RDONLY | os.O_NOFOLLOW)
 
-    def read(self, path, size, offset, fh):
+    def read_into(self, path, buffer, offset, fh):
+        """Reads into `buffer` (libfuse's own, handed over by ShareFuse); returns the byte count."""
         if self.hang_patterns:
             name = os.path.basename(path)
             if any(fnmatch.fnmatch(name, p) for p in self.hang_patterns):
                 _wait(None)
         _wait(self.read_s)
-        return os.pread(fh, size, offset)
+        return os.preadv(fh, [buffer], offset)
 
     def release(self, path, fh):
         os.close(fh)
@@ -186,10 +187,17 @@ class SlowShare(fusepy.Operations):
             self._listings.pop(fh, None)
 
 
-class PagedFuse(fusepy.FUSE):
-    """fusepy's bridge, with listings handed out a kernel request at a time: the kernel asks again
-    from the position after the last name that fitted, and each of those requests reaches
-    SlowShare.readdir_from (and pays its delay), as a share's listing arrives in parts."""
+class ShareFuse(fusepy.FUSE):
+    """fusepy's bridge, with two changes. Listings are handed out a kernel request at a time: the
+    kernel asks again from the position after the last name that fitted, and each of those
+    requests reaches SlowShare.readdir_from (and pays its delay), as a share's listing arrives in
+    parts. Reads go straight into libfuse's buffer, without a buffer of their own per request (that
+    cost more processor time than the rest of the request)."""
+
+    def read(self, path, buf, size, offset, fip):
+        buffer = (ctypes.c_char * size).from_address(ctypes.addressof(buf.contents))
+        return self.operations("read_into", self._decode_optional_path(path), buffer, offset,
+                               fip.contents.fh)
 
     def readdir(self, path, buf, filler, offset, fip):
         for i, name in enumerate(self.operations("readdir_from", self._decode_optional_path(path),
@@ -266,7 +274,7 @@ def main(argv):
     if args.allow_other:
         options["allow_other"] = True
     try:
-        PagedFuse(share, args.mountpoint, **options)
+        ShareFuse(share, args.mountpoint, **options)
     except RuntimeError as e:
         sys.exit("slowfs: could not serve %s at %s (libfuse said %s; see its message above)"
                  % (args.source, args.mountpoint, e))
