@@ -119,7 +119,9 @@ class SlowShare(fusepy.Operations):
         finally:
             # Tab-separated: seconds since mounting, seconds taken, operation, path, for reads
             # size@offset, outcome.
-            detail = "%d@%d" % (args[1], args[2]) if op == "read" else ""
+            detail = ""
+            if op == "read_into":
+                op, detail = "read", "%d@%d" % (len(args[1]), args[2])
             line = "%.4f\t%.4f\t%s\t%s\t%s\t%s\n" % (start - self._started, time.monotonic() - start, op,
                                                    args[0] if args else "", detail, outcome)
             with self._lock:
