@@ -13,6 +13,7 @@ FRAMELLA_PACKAGES=(
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
     desktop-file-utils appstream dpkg-dev
+    fuse3 python3-fusepy
 )
 
 as_root() {

@@ -24,7 +24,7 @@ share_mount "$folder" "$mnt" --read-ms "$read_ms" --status-ms "$status_ms" --log
 seconds() { # seconds COMMAND...: how long the command took
     local start=$EPOCHREALTIME
     "$@" >/dev/null
-    echo "$EPOCHREALTIME - $start" | bc -l
+    awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { print a - b }'
 }
 reads_since() { awk -F '\t' -v from="$1" 'NR > from && $3 == "read"' "$log" | wc -l; }
 
@@ -53,7 +53,7 @@ lines=$(wc -l <"$log")
 one=$(read_files "$mnt/${names[0]}")
 requests=$(reads_since "$lines")
 printf 'one file of %d bytes read whole: %.3f s for %d read requests; the delays alone: %.3f s\n' \
-    "$(stat -c %s "$folder/${names[0]}")" "$one" "$requests" "$(echo "$requests * $read_ms / 1000" | bc -l)"
+    "$(stat -c %s "$folder/${names[0]}")" "$one" "$requests" "$(awk -v n="$requests" -v ms="$read_ms" 'BEGIN { print n * ms / 1000 }')"
 
 lines=$(wc -l <"$log")
 thirty=$(read_files "${names[@]/#/$mnt/}")
@@ -66,4 +66,4 @@ lines=$(wc -l <"$log")
 listing=$(seconds ls -l "$mnt")
 statuses=$(awk -F '\t' -v from="$lines" 'NR > from && $3 == "getattr"' "$log" | wc -l)
 printf 'ls -l of %d files: %.2f s for %d status requests; the delays alone: %.2f s\n' "$count" "$listing" \
-    "$statuses" "$(echo "$statuses * $status_ms / 1000" | bc -l)"
+    "$statuses" "$(awk -v n="$statuses" -v ms="$status_ms" 'BEGIN { print n * ms / 1000 }')"
