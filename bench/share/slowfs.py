@@ -18,8 +18,8 @@ share whose server has room for all of them.
 - The kernel keeps a status for `--attr-timeout` seconds (default 1, as Linux's SMB client keeps
   them): the first lookup or status of a file, and any after that time, is a request that pays
   `--status-ms`. With 0 every path walk asks again for each folder on the way as well.
-- `--readdir-ms` is paid per listing request; the kernel fetches a large folder a page of names at
-  a time (about a hundred short names per request).
+- `--readdir-ms` is paid per listing request; the kernel fetches a large folder in parts (on this
+  project's machines about 700 short names per request: 14 requests for 10,000 names).
 - `--hang PATTERN` (fnmatch on the file's name, may be given more than once): reads of a matching
   file never return, as from a share whose server stopped answering. A program killed meanwhile
   ends; a signal it handles interrupts the read (EINTR); unmounting or ending slowfs makes the read
@@ -38,7 +38,6 @@ import errno
 import fnmatch
 import os
 import signal
-import stat
 import sys
 import threading
 import time
