@@ -3,7 +3,8 @@
 # slowfs.sh: the slow network share of the benchmarks and tests (bench/share/slowfs.py) as its users
 # meet it through scripts/lib.sh: it serves the folder's files unchanged and read-only, makes each
 # request wait its delay, also on a second reading, serves many requests at once, lets reads of
-# chosen files hang until the reader is killed or the share unmounted, and leaves nothing mounted.
+# chosen files hang until the reader is killed or the share unmounted, leaves nothing mounted, and
+# says why where it cannot mount.
 # Skipped (exit 77) with the reason where FUSE mounts cannot be made.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -97,7 +98,7 @@ awk -F '\t' '$3 == "read" && $2 < 0.3 || $3 == "getattr" && $2 < 0.1 { bad = 1 }
     fail "a request was answered before its delay: $(cat "$log")"
 ls "$mnt/2024 trip" >/dev/null
 parts=$(awk -F '\t' '$3 == "readdir_from" && $4 == "/2024 trip"' "$log" | wc -l)
-[ "$parts" -ge 2 ] || fail "600 names came in $parts listing request(s); the kernel asks a page at a time"
+[ "$parts" -ge 2 ] || fail "600 names came in $parts listing request(s), not in a request of their own each part"
 share_unmount "$mnt"
 
 echo "== requests are served at once, not one after another (at ${SECONDS} s)"
@@ -149,5 +150,18 @@ orphan=$(cat "$work/orphan.pid")
 kill -KILL "$owner"
 ended "$orphan" 10 || fail "slowfs went on running after its shell was killed"
 ! findmnt --mountpoint "$work/mnt2" >/dev/null || fail "the share of a killed shell stayed mounted"
+
+echo "== where FUSE cannot mount, share_available says why (at ${SECONDS} s)"
+# In a mount namespace of its own: without /dev/fuse, and with a device that is not FUSE's.
+if unshare -m true 2>/dev/null; then
+    for case in "mount -t tmpfs none /dev:there is no /dev/fuse" \
+        "mount --bind /dev/null /dev/fuse:FUSE mounts fail here: .*mount failed"; do
+        why=$(unshare -m bash -c "${case%%:*} && source \"\$1\" && share_available" _ "$here/../../scripts/lib.sh" 2>&1) &&
+            fail "share_available succeeded after: ${case%%:*}"
+        grep -q "${case#*:}" <<<"$why" || fail "after ${case%%:*}, share_available said: $why"
+    done
+else
+    echo "   (no mount namespaces here: not checked)"
+fi
 
 echo "PASS"
