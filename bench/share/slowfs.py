@@ -59,6 +59,18 @@ _POLL_S = 0.01
 _SHORT_S = 0.1
 
 
+_thread_state = threading.local()
+
+
+def _keep_thread_state():
+    """ctypes gives every call from a libfuse thread a Python thread state of its own and deletes
+    it on return, which cost four times the rest of a request's processor time; keeping one per
+    thread (one more hold on it that is never let go) makes the calls after the first cheap."""
+    if not getattr(_thread_state, "kept", False):
+        ctypes.pythonapi.PyGILState_Ensure()
+        _thread_state.kept = True
+
+
 def _session_ending():
     """Whether the FUSE session that runs the current request is ending (unmount, SIGTERM)."""
     return bool(_lib.fuse_exited(ctypes.c_void_p(_lib.fuse_get_context().contents.fuse)))
@@ -193,7 +205,13 @@ class ShareFuse(fusepy.FUSE):
     kernel asks again from the position after the last name that fitted, and each of those
     requests reaches SlowShare.readdir_from (and pays its delay), as a share's listing arrives in
     parts. Reads go straight into libfuse's buffer, without a buffer of their own per request (that
-    cost more processor time than the rest of the request)."""
+    cost more processor time than the rest of the request). Each libfuse thread keeps its Python
+    thread state between calls."""
+
+    @staticmethod
+    def _wrapper(func, *args, **kwargs):
+        _keep_thread_state()
+        return fusepy.FUSE._wrapper(func, *args, **kwargs)
 
     def read(self, path, buf, size, offset, fip):
         buffer = (ctypes.c_char * size).from_address(ctypes.addressof(buf.contents))
