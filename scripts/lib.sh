@@ -196,7 +196,7 @@ wait_exit() {
 # benchmarks. Callers set `trap share_unmount_all EXIT`; slowfs also unmounts by itself once the
 # shell that mounted it has ended, however it ended.
 SHARE_SLOWFS="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/bench/share/slowfs.py"
-declare -gA SHARE_PIDS=()
+declare -gA SHARE_PIDS=() SHARE_LOGS=()
 
 # share_available: succeeds when a slowfs share can be mounted here, else says why on stderr.
 share_available() {
@@ -227,7 +227,7 @@ share_available() {
 
 # share_mount SOURCE MOUNTPOINT [slowfs options]: serves SOURCE read-only at MOUNTPOINT with the
 # delays the options give (slowfs.py --help), waits until it answers, and sets SHARE_PID and
-# SHARE_LOG (slowfs's messages).
+# SHARE_LOG (the file of slowfs's messages, removed by share_unmount).
 share_mount() {
     local source=$1 mountpoint i pid log
     mountpoint=$(realpath "$2") || return 1
@@ -242,6 +242,7 @@ share_mount() {
     for i in $(seq 1 100); do
         if [ "$(findmnt -n -o FSTYPE --mountpoint "$mountpoint" 2>/dev/null)" = fuse.slowfs ]; then
             SHARE_PIDS[$mountpoint]=$pid
+            SHARE_LOGS[$mountpoint]=$log
             SHARE_PID=$pid
             SHARE_LOG=$log
             return 0
@@ -252,6 +253,7 @@ share_mount() {
     echo "slowfs could not serve $source at $mountpoint: $(tr '\n' ' ' <"$log")" >&2
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+    rm -f "$log"
     return 1
 }
 
@@ -277,7 +279,8 @@ share_unmount() {
         umount -l "$mountpoint" 2>/dev/null || fusermount3 -u -z "$mountpoint" 2>/dev/null || true
     fi
     [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
-    unset "SHARE_PIDS[$mountpoint]"
+    rm -f "${SHARE_LOGS[$mountpoint]:-}"
+    unset "SHARE_PIDS[$mountpoint]" "SHARE_LOGS[$mountpoint]"
     ! findmnt --mountpoint "$mountpoint" >/dev/null 2>&1
 }
 
@@ -285,6 +288,6 @@ share_unmount() {
 share_unmount_all() {
     local mountpoint
     for mountpoint in "${!SHARE_PIDS[@]}"; do
-        share_unmount "$mountpoint"
+        share_unmount "$mountpoint" || echo "$mountpoint is still mounted" >&2
     done
 }
