@@ -183,9 +183,29 @@ shot "$dialog" tagloupe_open
 xdotool windowfocus --sync "$dialog" || true
 xdotool type --delay 10 "$photo"
 xdotool key Return
-wait_window_gone "$dialog" || fail "the Open dialog did not close"
-sleep 1
-shot "$wid" tagloupe_opened
+wait_window_gone "$dialog" 30 || {
+    import -window root "$out/first_use_tagloupe_open_stuck_${scale}x.png"
+    fail "the Open dialog stayed open after the file name and Return were typed ($out/first_use_tagloupe_open_stuck_${scale}x.png)"
+}
+# The panes (below the file name, whose caret blinks) compared pixel for pixel.
+panes() { $magick "$1" -crop "${TWIDTH}x$((THEIGHT - $(px 64)))+0+$(px 64)" +repage "$2"; }
+# settled_shot NAME: captures the window once its panes look the same in two captures 0.3 s apart
+# (a busy machine may still be drawing the picture just opened).
+settled_shot() {
+    local i previous="$work/settle_previous.png" current="$work/settle_current.png"
+    eval "$(xdotool getwindowgeometry --shell --prefix T "$wid")"
+    shot "$wid" "$1"
+    panes "$out/first_use_$1_${scale}x.png" "$previous"
+    for i in $(seq 1 30); do
+        sleep 0.3
+        shot "$wid" "$1"
+        panes "$out/first_use_$1_${scale}x.png" "$current"
+        [ "$(compare -metric AE "$previous" "$current" null: 2>&1 || true)" = 0 ] && return 0
+        mv "$current" "$previous"
+    done
+    fail "the tagloupe window kept changing for 9 s ($1)"
+}
+settled_shot tagloupe_opened
 
 # Press on the picture and drag to the right: the divider (128 pixels from the left) stays.
 eval "$(xdotool getwindowgeometry --shell --prefix T "$wid")"
@@ -195,10 +215,8 @@ for step in 1 2 3 4 5; do
     sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.5
-shot "$wid" tagloupe_after_drag
-# The panes (below the file name, whose caret blinks) are as they were, pixel for pixel.
-panes() { $magick "$1" -crop "${TWIDTH}x$((THEIGHT - $(px 64)))+0+$(px 64)" +repage "$2"; }
+settled_shot tagloupe_after_drag
+# The panes are as they were, pixel for pixel.
 panes "$out/first_use_tagloupe_opened_${scale}x.png" "$work/before.png"
 panes "$out/first_use_tagloupe_after_drag_${scale}x.png" "$work/after.png"
 changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
