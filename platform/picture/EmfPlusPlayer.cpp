@@ -561,6 +561,27 @@ std::optional<std::span<const std::byte>> emfPlusRecordsOf(std::span<const std::
     return record.subspan(16, end - 16);
 }
 
+namespace {
+
+// Whether an object record defines an image holding a Windows metafile (which is not drawn here).
+// Only the first record of an object continued over several says what it is.
+bool readsAsWindowsMetafile(std::uint16_t flags, Reader& data, int& continued) {
+    const int id = flags & 0xFF;
+    const bool first = continued != id;
+    continued = (flags & 0x8000) ? id : -1;
+    if (!first || ((flags >> 8) & 0x7F) != 5)
+        return false;
+    if (flags & 0x8000)
+        data.u32(); // the whole object's size
+    data.u32();     // version
+    if (data.u32() != 2)
+        return false;
+    const std::uint32_t kind = data.u32();
+    return data.ok() && (kind == 1 || kind == 2);
+}
+
+} // namespace
+
 EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
     EmfPlusScan scan;
     if (emf.size() < 8)
@@ -568,10 +589,11 @@ EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
     std::size_t pos = le32(emf, 4); // after the header record
     bool afterGetDc = false;
     bool first = true;
+    int continued = -1; // the object whose data runs on into the next record
     while (pos + 8 <= emf.size()) {
         const std::uint32_t type = le32(emf, pos);
-        const std::size_t size = le32(emf, pos + 4);
-        if (size < 8 || size > emf.size() - pos || type == kEofRecord)
+        const std::size_t size = emfRecordStep(emf, pos);
+        if (size == 0 || type == kEofRecord)
             break;
         const auto plus = emfPlusRecordsOf(emf.subspan(pos, size));
         if (plus) {
@@ -605,6 +627,10 @@ EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
                 afterGetDc = t == GetDC;
                 if (drawsSomething(t))
                     ++scan.drawings;
+                if (t == EndOfFile)
+                    scan.ended = true;
+                if (t == Object && readsAsWindowsMetafile(flags, data, continued))
+                    scan.unreadableImages = true;
             }
             if (r.left() != 0 && r.left() < 12)
                 scan.intact = false;
@@ -1324,11 +1350,10 @@ struct EmfPlusPlayer::Impl {
             // Enhanced metafiles are drawn; the older Windows metafiles are not read here.
             if ((kind == 3 || kind == 4 || kind == 5) && budget.depth + 1 < kMaxMetafileDepth &&
                 checkEmf(bytes, limits).isEmpty()) {
-                const auto frame = emfFrameHimetric(bytes);
-                if (frame) {
-                    const double pxPerMmX = deviceRatio(bytes, 72, 80);
-                    const double pxPerMmY = deviceRatio(bytes, 76, 84);
-                    out.size = QSizeF(frame->width() * pxPerMmX / 100.0, frame->height() * pxPerMmY / 100.0);
+                const auto geometry = emfGeometry(bytes);
+                if (geometry) {
+                    out.size = QSizeF(geometry->frame.width() * geometry->pxPerMmX / 100.0,
+                                      geometry->frame.height() * geometry->pxPerMmY / 100.0);
                     out.metafile =
                         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
                     out.bytes = bytes.size();
@@ -1336,12 +1361,6 @@ struct EmfPlusPlayer::Impl {
             }
         }
         return out;
-    }
-
-    static double deviceRatio(std::span<const std::byte> emf, std::size_t pxAt, std::size_t mmAt) {
-        const double px = static_cast<std::int32_t>(le32(emf, pxAt));
-        const double mm = static_cast<std::int32_t>(le32(emf, mmAt));
-        return px > 0 && mm > 0 ? px / mm : 96.0 / 25.4;
     }
 
     std::optional<Font> readFont(Reader& r) {

@@ -46,6 +46,8 @@ struct EmfPlusScan {
     bool present = false;                 ///< an EMF+ header opens the EMF+ records
     bool dual = false;                    ///< the plain records alone draw the whole picture too
     bool intact = true;                   ///< every EMF+ record lies whole inside its comment
+    bool ended = false;                   ///< the EMF+ end-of-file record closes the EMF+ records
+    bool unreadableImages = false;        ///< images of a kind not drawn here (Windows metafiles)
     std::size_t drawings = 0;             ///< EMF+ records that draw something
     std::size_t plainDrawsAfterGetDc = 0; ///< plain drawing records handed over by EmfPlusGetDC
     double dpiX = 96;                     ///< the resolution the EMF+ records were made for
@@ -53,8 +55,9 @@ struct EmfPlusScan {
     bool videoDisplay = true; ///< made for a screen (display units are pixels), not a printer
 
     /// Whether drawing the EMF+ records is the better road: an EMF+-only file always, a dual file
-    /// only when its EMF+ part is whole and draws something.
-    bool playPlus() const { return present && (!dual || (intact && drawings > 0)); }
+    /// only when its EMF+ part is whole to its end record, draws something and holds nothing that
+    /// is not drawn here.
+    bool playPlus() const { return present && (!dual || (intact && ended && !unreadableImages && drawings > 0)); }
 };
 
 /// The EMF+ records of a metafile that passed checkEmf, without drawing anything.

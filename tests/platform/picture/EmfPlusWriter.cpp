@@ -63,8 +63,8 @@ File::File(Kind kind, int dpi, const HeaderFields& header) : m_kind(kind) {
     const auto chars = static_cast<std::uint32_t>(header.description.isEmpty() ? 0 : header.description.size() + 1);
     const std::uint32_t fixed = header.extensions ? 108 : 88;
     h.u32(0x464D4520).u32(0x10000).u32(0).u32(0).u16(16).u16(0).u32(chars).u32(chars ? fixed : 0).u32(0);
-    for (int v : {header.device.width(), header.device.height(), header.millimetres.width(),
-                  header.millimetres.height()})
+    for (int v :
+         {header.device.width(), header.device.height(), header.millimetres.width(), header.millimetres.height()})
         h.i32(v);
     if (header.extensions) {
         h.u32(0).u32(0).u32(0); // no pixel format; not for OpenGL

@@ -110,7 +110,7 @@ enum class Kind { Dual, PlusOnly, Plain };
 
 /// The header fields as a file gives them; rectangles as left, top, right, bottom (inclusive).
 struct HeaderFields {
-    std::array<int, 4> bounds{0, 0, 319, 239}; ///< device units
+    std::array<int, 4> bounds{0, 0, 319, 239};   ///< device units
     std::array<int, 4> frame{0, 0, 10000, 7500}; ///< HIMETRIC
     QSize device{320, 240};
     QSize millimetres{100, 75};

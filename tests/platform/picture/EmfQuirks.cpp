@@ -172,9 +172,31 @@ void alphaBlend(File& f, QRect dest, const Dib& d, std::uint32_t blend, int sour
     const auto bmiAt = 108u;
     const auto bitsAt = bmiAt + static_cast<std::uint32_t>(d.info.size());
     f.plain(AlphaBlend,
-            {0, 0, u(dest.right()), u(dest.bottom()), u(dest.x()), u(dest.y()), u(dest.width()), u(dest.height()),
-             blend, 0, 0, bits(1), 0, 0, bits(1), 0, 0, 0, 0, bmiAt, static_cast<std::uint32_t>(d.info.size()), bitsAt,
-             static_cast<std::uint32_t>(d.pixels.size()), u(sourceWidth), u(sourceHeight)},
+            {0,
+             0,
+             u(dest.right()),
+             u(dest.bottom()),
+             u(dest.x()),
+             u(dest.y()),
+             u(dest.width()),
+             u(dest.height()),
+             blend,
+             0,
+             0,
+             bits(1),
+             0,
+             0,
+             bits(1),
+             0,
+             0,
+             0,
+             0,
+             bmiAt,
+             static_cast<std::uint32_t>(d.info.size()),
+             bitsAt,
+             static_cast<std::uint32_t>(d.pixels.size()),
+             u(sourceWidth),
+             u(sourceHeight)},
             d.info + d.pixels);
 }
 
@@ -201,10 +223,10 @@ void textOut(File& f, QPoint reference, const QString& text, std::uint32_t optio
     Bytes tail = chars;
     for (int v : spacing)
         tail.i32(v);
-    f.plain(ExtTextOutW,
-            {0, 0, 0, 0, 1, 0, 0, u(reference.x()), u(reference.y()), n, stringAt, options, 0, 0, u(-1), u(-1),
-             spacingAt},
-            tail);
+    f.plain(
+        ExtTextOutW,
+        {0, 0, 0, 0, 1, 0, 0, u(reference.x()), u(reference.y()), n, stringAt, options, 0, 0, u(-1), u(-1), spacingAt},
+        tail);
 }
 void blackText(File& f) {
     f.plain(SetTextColor, {kBlack}).plain(SetBkMode, {1});
@@ -417,7 +439,8 @@ std::vector<Maker> makers() {
              });
          },
          whole},
-        {"save-restore-relative", "RestoreDC(-1) goes back one saved state, with its clip",
+        {"save-restore-relative",
+         "RestoreDC(-1) goes back one saved state, with its clip",
          [] {
              return plain([](File& f) {
                  f.plain(SaveDC, {});
@@ -445,7 +468,8 @@ std::vector<Maker> makers() {
              });
          },
          leftHalf},
-        {"intersect-clip-under-world-and-page", "a clip rectangle in logical units under a world and a page scale",
+        {"intersect-clip-under-world-and-page",
+         "a clip rectangle in logical units under a world and a page scale",
          [] {
              return plain([](File& f) {
                  f.plain(SetMapMode, {8});
@@ -461,9 +485,15 @@ std::vector<Maker> makers() {
 
         // ---- Header ----
         {"frame-empty", "a frame of nothing while the bounds are right",
-         [] { return plain(redWithBlueCorner, withFrame({0, 0, 0, 0})); }, redWithBlueCornerProbes},
+         [] {
+             return plain(redWithBlueCorner, withFrame({0, 0, 0, 0}));
+         },
+         redWithBlueCornerProbes},
         {"frame-inverted", "a frame given right to left and bottom to top",
-         [] { return plain(redWithBlueCorner, withFrame({10000, 7500, 0, 0})); }, redWithBlueCornerProbes},
+         [] {
+             return plain(redWithBlueCorner, withFrame({10000, 7500, 0, 0}));
+         },
+         redWithBlueCornerProbes},
         {"millimetres-zero", "a device of no millimetres, its micrometres given",
          [] {
              HeaderFields h;
@@ -479,7 +509,8 @@ std::vector<Maker> makers() {
              return plain(redWithBlueCorner, h);
          },
          redWithBlueCornerProbes},
-        {"millimetres-mismatch", "a device whose pixels are not square: 1920 x 1080 pixels on 320 x 240 mm",
+        {"millimetres-mismatch",
+         "a device whose pixels are not square: 1920 x 1080 pixels on 320 x 240 mm",
          [] {
              HeaderFields h;
              h.device = QSize(1920, 1080);
@@ -519,7 +550,8 @@ std::vector<Maker> makers() {
          redWithBlueCornerProbes},
 
         // ---- Mapping ----
-        {"anisotropic-without-extents", "MM_ANISOTROPIC set with no extents: one unit a pixel",
+        {"anisotropic-without-extents",
+         "MM_ANISOTROPIC set with no extents: one unit a pixel",
          [] {
              return plain([](File& f) {
                  f.plain(SetMapMode, {8});
@@ -528,7 +560,8 @@ std::vector<Maker> makers() {
              });
          },
          {{QPoint(60, 60), red}, {QPoint(110, 95), white}, {QPoint(150, 150), white}}},
-        {"extents-before-map-mode", "extents set while MM_TEXT is in force count for nothing",
+        {"extents-before-map-mode",
+         "extents set while MM_TEXT is in force count for nothing",
          [] {
              return plain([](File& f) {
                  f.plain(SetWindowExtEx, {100, 100}).plain(SetViewportExtEx, {320, 240});
@@ -558,7 +591,8 @@ std::vector<Maker> makers() {
              });
          },
          quarters(red, white, white, white)},
-        {"scale-viewport-extent", "ScaleViewportExtEx stretches the viewport",
+        {"scale-viewport-extent",
+         "ScaleViewportExtEx stretches the viewport",
          [] {
              return plain([](File& f) {
                  f.plain(SetMapMode, {8});
@@ -591,7 +625,8 @@ std::vector<Maker> makers() {
              });
          },
          quarters(red, white, white, white)},
-        {"world-left-multiply", "ModifyWorldTransform applies a left-multiplied shift before the scale",
+        {"world-left-multiply",
+         "ModifyWorldTransform applies a left-multiplied shift before the scale",
          [] {
              return plain([](File& f) {
                  world(f, 2, 2);
@@ -601,7 +636,8 @@ std::vector<Maker> makers() {
              });
          },
          {{QPoint(80, 60), red}, {QPoint(110, 95), red}, {QPoint(30, 15), white}}},
-        {"world-right-multiply", "ModifyWorldTransform applies a right-multiplied shift after the scale",
+        {"world-right-multiply",
+         "ModifyWorldTransform applies a right-multiplied shift after the scale",
          [] {
              return plain([](File& f) {
                  world(f, 2, 2);
@@ -624,7 +660,8 @@ std::vector<Maker> makers() {
          quarters(white, red, white, red)},
 
         // ---- GDI+'s plain records ----
-        {"gdiplus-plain-records", "the plain records GDI+ writes: settings, a whole-device clip, 28.4 paths",
+        {"gdiplus-plain-records",
+         "the plain records GDI+ writes: settings, a whole-device clip, 28.4 paths",
          [] {
              return plain([](File& f) {
                  f.plain(SetIcmMode, {1}).plain(SetLayout, {0}).plain(SetMiterLimit, {10});
@@ -727,7 +764,8 @@ std::vector<Maker> makers() {
              });
          },
          quarters(green, red, green, red)},
-        {"alpha-blend-source-alpha", "AlphaBlend of premultiplied 32-bit pixels: opaque, clear, half",
+        {"alpha-blend-source-alpha",
+         "AlphaBlend of premultiplied 32-bit pixels: opaque, clear, half",
          [] {
              return plain([](File& f) {
                  fillAll(f, kBlue);
@@ -737,7 +775,8 @@ std::vector<Maker> makers() {
              });
          },
          {{QPoint(53, 120), red}, {QPoint(160, 120), blue}, {QPoint(266, 120), QColor(128, 0, 127)}}},
-        {"alpha-blend-constant", "AlphaBlend at half opacity of pixels whose fourth bytes are zero",
+        {"alpha-blend-constant",
+         "AlphaBlend at half opacity of pixels whose fourth bytes are zero",
          [] {
              return plain([](File& f) {
                  fillAll(f, kBlue);
@@ -748,7 +787,8 @@ std::vector<Maker> makers() {
          {{QPoint(160, 120), QColor(128, 0, 127)}}},
 
         // ---- Text ----
-        {"text-dx-dy-pairs", "ETO_PDY: the spacing array holds a pair for every character",
+        {"text-dx-dy-pairs",
+         "ETO_PDY: the spacing array holds a pair for every character",
          [] {
              return plain([](File& f) {
                  font(f, 1, -40);
@@ -759,7 +799,8 @@ std::vector<Maker> makers() {
          },
          {},
          {{QRect(200, 60, 40, 45), black, 150}, {QRect(60, 60, 20, 45), black, 0, 5}}},
-        {"text-height-zero", "a font of height zero: the default height",
+        {"text-height-zero",
+         "a font of height zero: the default height",
          [] {
              return plain([](File& f) {
                  font(f, 1, 0);
@@ -770,7 +811,8 @@ std::vector<Maker> makers() {
          },
          {},
          {{QRect(20, 70, 120, 31), black, 30}}},
-        {"text-escapement", "text turned a quarter counter-clockwise by the font's escapement",
+        {"text-escapement",
+         "text turned a quarter counter-clockwise by the font's escapement",
          [] {
              return plain([](File& f) {
                  font(f, 1, -40, 900);
@@ -781,7 +823,8 @@ std::vector<Maker> makers() {
          },
          {},
          {{QRect(118, 90, 44, 132), black, 400}, {QRect(170, 0, 150, 240), black, 0, 5}}},
-        {"text-update-current-position", "TA_UPDATECP: text from the current position, moving it on",
+        {"text-update-current-position",
+         "TA_UPDATECP: text from the current position, moving it on",
          [] {
              return plain([](File& f) {
                  font(f, 1, -40);
@@ -802,7 +845,8 @@ std::vector<Maker> makers() {
     // ---- EMF+ ----
     using namespace emfplus;
     const std::vector<Maker> plus = {
-        {"plus-page-unit-millimetre", "a dual file whose EMF+ records draw in millimetres",
+        {"plus-page-unit-millimetre",
+         "a dual file whose EMF+ records draw in millimetres",
          [] {
              File f(Kind::Dual, 81);
              f.plus(SetPageTransform, UnitMillimeter, Bytes().f(1));
@@ -811,7 +855,8 @@ std::vector<Maker> makers() {
              return f.bytes();
          },
          {{topLeft, red}, {QPoint(150, 110), red}, {QPoint(170, 60), white}, {bottomRight, white}}},
-        {"plus-printer-display-units", "a dual file made for a 600 dpi printer, drawing in display units",
+        {"plus-printer-display-units",
+         "a dual file made for a 600 dpi printer, drawing in display units",
          [] {
              HeaderFields h;
              h.device = QSize(2362, 1772);
@@ -840,8 +885,9 @@ std::vector<Maker> makers() {
          [] {
              File f(Kind::Dual);
              const QByteArray wmf = emptyWmf();
-             f.object(0, ImageObject,
-                      Bytes().u32(0xDBC01002).u32(2).u32(1).u32(static_cast<std::uint32_t>(wmf.size())).raw(wmf).pad4());
+             f.object(
+                 0, ImageObject,
+                 Bytes().u32(0xDBC01002).u32(2).u32(1).u32(static_cast<std::uint32_t>(wmf.size())).raw(wmf).pad4());
              f.plus(DrawImage, 0, Bytes().u32(0xFFFFFFFF).u32(UnitPixel).rect({0, 0, 100, 100}).rect({0, 0, 320, 240}));
              PlainShapes(f).fillRect({0, 0, 320, 240}, kRed);
              return f.bytes();

@@ -50,8 +50,8 @@ TEST(EmfQuirks, ProducerQuirksDrawAsGdiDraws) {
             for (const emfquirks::Probe& p : q.probes) {
                 const QPoint at = p.at * scale + QPoint(scale / 2, scale / 2);
                 EXPECT_TRUE(near(image.pixel(at), p.colour, 40))
-                    << p.at.x() << "," << p.at.y() << " is " << QColor(image.pixel(at)).name().toStdString()
-                    << ", not " << p.colour.name().toStdString();
+                    << p.at.x() << "," << p.at.y() << " is " << QColor(image.pixel(at)).name().toStdString() << ", not "
+                    << p.colour.name().toStdString();
             }
             if (scale != 1)
                 continue;

@@ -15,8 +15,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]\n");
+        std::fprintf(
+            stderr,
+            "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]\n");
         return 2;
     }
     if (argc == 3) {
