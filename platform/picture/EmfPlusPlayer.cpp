@@ -563,6 +563,42 @@ std::optional<std::span<const std::byte>> emfPlusRecordsOf(std::span<const std::
 
 namespace {
 
+// Plain drawing records that begin with the bounds of what they draw.
+bool recordHasBounds(std::uint32_t type) {
+    switch (type) {
+    case 2: // polygons, lines and curves
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 62: // paths filled and stroked
+    case 63:
+    case 64:
+    case 71: // regions
+    case 72:
+    case 73:
+    case 74:
+    case 76: // bitmaps
+    case 77:
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 83: // text
+    case 84:
+    case 96:
+    case 97:
+    case 114:
+    case 116:
+    case 118:
+        return true;
+    default:
+        return type >= 85 && type <= 92; // the 16-bit polygons, lines and curves
+    }
+}
+
 // Whether an object record defines an image holding a Windows metafile (which is not drawn here).
 // Only the first record of an object continued over several says what it is.
 bool readsAsWindowsMetafile(std::uint16_t flags, Reader& data, int& continued) {
@@ -636,6 +672,14 @@ EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
                 scan.intact = false;
         } else if (afterGetDc && type != kCommentRecord) {
             ++scan.plainDrawsAfterGetDc;
+        } else if (scan.dual && recordHasBounds(type) && size >= 24) {
+            // Inclusive device units; writers leave (0, 0, -1, -1), or nothing at all, when they keep none.
+            const auto at = [&](std::size_t offset) {
+                return static_cast<double>(static_cast<std::int32_t>(le32(emf, pos + offset)));
+            };
+            const QRectF bounds(QPointF(at(8), at(12)), QPointF(at(16) + 1, at(20) + 1));
+            if (bounds.width() > 1 || bounds.height() > 1)
+                scan.plainBounds |= bounds.normalized();
         }
         pos += size;
     }
@@ -665,6 +709,7 @@ struct EmfPlusPlayer::Impl {
 
     State state;
     std::vector<Saved> saved;
+    QRectF drawn; // device units
     bool getDc = false;
     bool ended = false;
     bool clipApplied = false;
@@ -1513,9 +1558,13 @@ struct EmfPlusPlayer::Impl {
         return b;
     }
 
+    // Where a drawing went, for telling how much of the picture the EMF+ records drew.
+    void drew(const QRectF& world) { drawn |= worldToDevice().mapRect(world).adjusted(-0.5, -0.5, 0.5, 0.5); }
+
     void fill(const QPainterPath& path, const Brush& brush) {
         if (!prepare())
             return;
+        drew(path.controlPointRect());
         const QBrush b = brushForPainter(brush);
         if (brush.bounds) {
             painter.save();
@@ -1640,6 +1689,7 @@ struct EmfPlusPlayer::Impl {
     void stroke(const QPainterPath& path, const Pen& p) {
         if (!prepare())
             return;
+        drew(path.controlPointRect());
         double width = 0;
         const QPen pen = qpen(p, width);
         painter.strokePath(path, pen);
@@ -1690,6 +1740,7 @@ struct EmfPlusPlayer::Impl {
             QTransform(ur.x() - ul.x(), ur.y() - ul.y(), ll.x() - ul.x(), ll.y() - ul.y(), ul.x(), ul.y());
         if (!fromSource.isInvertible())
             return;
+        drew(QPolygonF({ul, ur, ur + ll - ul, ll}).boundingRect());
         painter.save();
         painter.setWorldTransform(fromSource * painter.worldTransform());
         const QRectF whole(QPointF(0, 0), image.size);
@@ -1807,6 +1858,9 @@ struct EmfPlusPlayer::Impl {
             align |= Qt::TextDontClip;
         QFont qfont = font->font;
         qfont.setPixelSize(static_cast<int>(kLayoutPx));
+        drew(boxed ? layout
+                   : QRectF(layout.topLeft(),
+                            QSizeF(kLayoutPx * scale * static_cast<double>(text.size()), kLayoutPx * scale)));
         painter.save();
         painter.translate(layout.topLeft());
         painter.scale(scale, scale);
@@ -1852,6 +1906,9 @@ struct EmfPlusPlayer::Impl {
             return;
         QFont qfont = font->font;
         qfont.setPixelSize(static_cast<int>(kLayoutPx));
+        const double em = kLayoutPx * scale;
+        drew(matrix.mapRect(
+            QPolygonF(QList<QPointF>(positions.begin(), positions.end())).boundingRect().adjusted(-em, -em, em, em)));
         painter.save();
         painter.setWorldTransform(matrix * painter.worldTransform());
         painter.setFont(qfont);
@@ -1902,6 +1959,8 @@ struct EmfPlusPlayer::Impl {
     void clear(QRgb argb) {
         if (!prepare())
             return;
+        if (target.deviceToTarget.isInvertible())
+            drawn |= target.deviceToTarget.inverted().mapRect(target.frame.boundingRect());
         // The whole drawing area inside the clip takes the colour.
         painter.save();
         painter.setWorldTransform(QTransform());
@@ -2212,6 +2271,10 @@ bool EmfPlusPlayer::drawsPlainRecords() const {
 
 bool EmfPlusPlayer::ended() const {
     return m_impl->ended;
+}
+
+QRectF EmfPlusPlayer::drawnBounds() const {
+    return m_impl->drawn;
 }
 
 } // namespace picture

@@ -277,8 +277,9 @@ public:
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         m_painter.setRenderHint(QPainter::TextAntialiasing, true);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        EmfPlusScan scan;
         if (m_stream == EmfStream::Automatic) {
-            const EmfPlusScan scan = scanEmfPlus(m_d);
+            scan = scanEmfPlus(m_d);
             if (scan.playPlus())
                 m_plus = std::make_unique<EmfPlusPlayer>(
                     EmfPlusPlayer::Target{m_painter, m_deviceToTarget, m_baseClip, m_clipOwner, m_frameArea}, scan,
@@ -312,12 +313,30 @@ public:
         }
         // A file whose records end with it, without an end record, was drawn whole.
         finished = finished || m_d.size() - pos < 8;
+        m_plusFellShort = finished && m_plus && fellShort(scan, m_plus->drawnBounds());
         m_plus.reset();
         m_painter.restore();
         return finished;
     }
 
+    /// Whether the EMF+ records of a dual file drew only a sliver of what its plain records draw
+    /// inside the frame (by the bounds the plain records give): then the plain records are the
+    /// picture, and are drawn again over it.
+    bool plusFellShort() const { return m_plusFellShort; }
+
 private:
+    bool fellShort(const EmfPlusScan& scan, const QRectF& drawn) const {
+        const double sx = m_geometry.pxPerMmX / 100.0;
+        const double sy = m_geometry.pxPerMmY / 100.0;
+        const QRectF frame(m_geometry.frame.x() * sx, m_geometry.frame.y() * sy, m_geometry.frame.width() * sx,
+                           m_geometry.frame.height() * sy);
+        const QRectF plain = scan.plainBounds & frame;
+        const QRectF plus = drawn & plain;
+        const auto area = [](const QRectF& r) { return r.isValid() ? r.width() * r.height() : 0.0; };
+        constexpr double kSliver = 0.1;
+        return scan.dual && area(plain) > 0.01 * area(frame) && area(plus) < kSliver * area(plain);
+    }
+
     // Fields read past a record's end read as zero, so a short record draws nothing harmful.
     bool has(std::size_t bytes) const { return m_record.size() >= bytes; }
     std::int32_t int32(std::size_t at) const { return at + 4 <= m_record.size() ? i32(m_record, at) : 0; }
@@ -1795,6 +1814,7 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::unordered_map<std::uint32_t, Object> m_objects;
+    bool m_plusFellShort = false;
     bool m_inPath = false;  // between BeginPath and EndPath
     bool m_hasPath = false; // a path is defined, and not used up yet
     QPainterPath m_path;
@@ -1926,7 +1946,11 @@ bool playEmfWithin(std::span<const std::byte> data, QPainter& painter, const QRe
     if (!geometry)
         return false;
     try {
-        return Player(data, *geometry, painter, frame, decodeLimits, limits, budget, stream).play();
+        Player player(data, *geometry, painter, frame, decodeLimits, limits, budget, stream);
+        const bool finished = player.play();
+        if (!player.plusFellShort())
+            return finished;
+        return Player(data, *geometry, painter, frame, decodeLimits, limits, budget, EmfStream::PlainOnly).play();
     } catch (const std::exception&) {
         return false;
     }

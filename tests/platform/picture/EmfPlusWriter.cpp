@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -392,6 +393,14 @@ QByteArray points(const std::vector<QPointF>& pts) {
 }
 
 namespace {
+// The inclusive device-unit bounds GDI keeps in a drawing record: around `pts`, `margin` wider.
+std::array<std::uint32_t, 4> boundsOf(const std::vector<QPointF>& pts, double margin) {
+    const QRectF r =
+        QPolygonF(QList<QPointF>(pts.begin(), pts.end())).boundingRect().adjusted(-margin, -margin, margin, margin);
+    const auto at = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
+    return {at(std::floor(r.left())), at(std::floor(r.top())), at(std::ceil(r.right()) - 1),
+            at(std::ceil(r.bottom()) - 1)};
+}
 std::uint32_t fixed(double v) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 16)));
 }
@@ -414,8 +423,9 @@ PlainShapes& PlainShapes::fillPolygon(const std::vector<QPointF>& pts, std::uint
         b.u32(fixed(p.x())).u32(fixed(p.y()));
     // EMR_POLYGON: bounds, count, points.
     m_file.plain(3, {0, 0, 0, 0, static_cast<std::uint32_t>(pts.size())}, b);
-    m_file.plain(60, {});           // EndPath
-    m_file.plain(62, {0, 0, 0, 0}); // FillPath
+    m_file.plain(60, {}); // EndPath
+    const auto r = boundsOf(pts, 0);
+    m_file.plain(62, {r[0], r[1], r[2], r[3]}); // FillPath
     m_file.plain(37, {0x80000000}).plain(40, {brush});
     m_file.plain(34, {0xFFFFFFFF}); // RestoreDC
     return *this;
@@ -438,7 +448,8 @@ PlainShapes& PlainShapes::strokePolyline(const std::vector<QPointF>& pts, std::u
         b.u32(fixed(p.x())).u32(fixed(p.y()));
     m_file.plain(4, {0, 0, 0, 0, static_cast<std::uint32_t>(pts.size())}, b);
     m_file.plain(60, {});
-    m_file.plain(64, {0, 0, 0, 0}); // StrokePath
+    const auto r = boundsOf(pts, width / 2.0);
+    m_file.plain(64, {r[0], r[1], r[2], r[3]}); // StrokePath
     m_file.plain(37, {0x80000007}).plain(40, {pen});
     m_file.plain(34, {0xFFFFFFFF});
     return *this;

@@ -36,6 +36,7 @@ enum : std::uint32_t {
     SetTextColor = 24,
     MoveToEx = 27,
     SetMetaRgn = 28,
+    ExcludeClipRect = 29,
     IntersectClipRect = 30,
     ScaleViewportExtEx = 31,
     SaveDC = 33,
@@ -367,6 +368,14 @@ std::vector<Maker> makers() {
              });
          },
          leftHalf},
+        {"exclude-clip-rect", "ExcludeClipRect with no clip before it: all but the rectangle",
+         [] {
+             return plain([](File& f) {
+                 f.plain(ExcludeClipRect, {0, 0, 160, 240});
+                 fillAll(f, kRed);
+             });
+         },
+         quarters(white, red, white, red)},
         {"meta-region", "SetMetaRgn keeps the clip as the meta region and clears the clip",
          [] {
              return plain([](File& f) {
