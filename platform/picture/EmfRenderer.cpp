@@ -107,6 +107,7 @@ enum Record : std::uint32_t {
     PolyPolyline16 = 90,
     PolyPolygon16 = 91,
     PolyDraw16 = 92,
+    CreateMonoBrush = 93,
     CreateDibPatternBrushPt = 94,
     ExtCreatePen = 95,
     FillRgn = 71,
@@ -670,10 +671,16 @@ private:
         return out;
     }
 
-    // `sourceAlpha`: the fourth byte of 32-bit pixels is their (premultiplied) alpha, as AlphaBlend
-    // with a per-pixel alpha reads it; elsewhere GDI leaves it out.
+    // How a bitmap's pixels are read besides its own header.
+    enum class DibColours {
+        Own,         // as the header and colour table say
+        SourceAlpha, // the fourth byte of 32-bit pixels is their premultiplied alpha, as AlphaBlend
+                     // with a per-pixel alpha reads it (elsewhere GDI leaves that byte out)
+        TextAndBack, // one bit a pixel: 0 in the text colour, 1 in the background colour
+    };
+
     QImage dib(std::size_t bmiAt, std::size_t bmiSize, std::size_t bitsAt, std::size_t bitsSize,
-               std::uint32_t usage = 0, bool sourceAlpha = false) const {
+               std::uint32_t usage = 0, DibColours colours = DibColours::Own) const {
         if (bmiSize < 12 || bmiAt > m_record.size() || bmiSize > m_record.size() - bmiAt || bitsAt > m_record.size() ||
             bitsSize > m_record.size() - bitsAt)
             return {};
@@ -683,9 +690,21 @@ private:
             if (info.isEmpty())
                 return {};
         }
-        const bool plain32 = info.size() >= 40 && u32(m_record, bmiAt) == 40 && i16(m_record, bmiAt + 14) == 32 &&
-                             u32(m_record, bmiAt + 16) == 0;
-        if (sourceAlpha && plain32) {
+        const bool infoHeader = info.size() >= 40 && u32(m_record, bmiAt) == 40;
+        const int bitCount = i16(m_record, bmiAt + 14);
+        const bool plain32 = infoHeader && bitCount == 32 && u32(m_record, bmiAt + 16) == 0;
+        if (colours == DibColours::TextAndBack && infoHeader && bitCount == 1) {
+            info = info.left(40);
+            info[32] = 2; // colours in the table
+            for (int i = 33; i < 36; ++i)
+                info[i] = 0;
+            for (const QColor& c : {m_state.textColour, m_state.bkColour}) {
+                const char quad[4] = {static_cast<char>(c.blue()), static_cast<char>(c.green()),
+                                      static_cast<char>(c.red()), 0};
+                info.append(quad, 4);
+            }
+        }
+        if (colours == DibColours::SourceAlpha && plain32) {
             // Read as the same pixels with an alpha mask over the fourth byte.
             info = info.left(40);
             info[16] = 6;
@@ -707,7 +726,7 @@ private:
         DecodedImage decoded =
             decodeBmp({reinterpret_cast<const std::byte*>(file.constData()), static_cast<std::size_t>(file.size())},
                       m_decodeLimits);
-        if (sourceAlpha && decoded.image.hasAlphaChannel())
+        if (colours == DibColours::SourceAlpha && decoded.image.hasAlphaChannel())
             return premultipliedAsItIs(std::move(decoded.image));
         return decoded.image;
     }
@@ -866,7 +885,8 @@ private:
         const bool stretched = type == StretchBlt || type == AlphaBlend || type == TransparentBlt;
         const std::uint32_t blend = uint32(40);
         const bool sourceAlpha = type == AlphaBlend && ((blend >> 24) & 1);
-        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96), uint32(80), sourceAlpha);
+        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96), uint32(80),
+                                 sourceAlpha ? DibColours::SourceAlpha : DibColours::Own);
         const QRectF source(int32(44), int32(48), stretched ? int32(100) : int32(32),
                             stretched ? int32(104) : int32(36));
         if (type == AlphaBlend) {
@@ -1214,9 +1234,11 @@ private:
         store(uint32(8), o);
     }
 
-    void createPatternBrush() {
+    // A brush of a bitmap's pattern; a monochrome one takes the text and background colours.
+    void createPatternBrush(bool monochrome) {
         Brush b;
-        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28), uint32(12));
+        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28), uint32(12),
+                                 monochrome ? DibColours::TextAndBack : DibColours::Own);
         if (image.isNull())
             b.brush = QBrush(Qt::gray);
         else
@@ -1270,6 +1292,12 @@ private:
         case 16:
         case 17:
             m_state.font = defaultFont();
+            break;
+        case 18: // the DC brush and pen, in their first colours
+            m_state.brush = b;
+            break;
+        case 19:
+            m_state.pen = p;
             break;
         default:
             break;
@@ -1690,7 +1718,8 @@ private:
             createBrush();
             break;
         case CreateDibPatternBrushPt:
-            createPatternBrush();
+        case CreateMonoBrush:
+            createPatternBrush(type == CreateMonoBrush);
             break;
         case CreatePalette:
             createPalette();
@@ -1738,7 +1767,8 @@ private:
             m_path = QPainterPath();
             break;
         case SelectClipPath:
-            if (!m_hasPath)
+            // GDI takes only a closed path as the clip.
+            if (!m_hasPath || m_inPath)
                 break;
             m_inPath = m_hasPath = false;
             m_path.setFillRule(s.fillRule);

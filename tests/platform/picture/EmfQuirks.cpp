@@ -34,6 +34,7 @@ enum : std::uint32_t {
     SetStretchBltMode = 21,
     SetTextAlign = 22,
     SetTextColor = 24,
+    SetBkColor = 25,
     MoveToEx = 27,
     SetMetaRgn = 28,
     ExcludeClipRect = 29,
@@ -53,6 +54,7 @@ enum : std::uint32_t {
     CloseFigure = 61,
     FillPath = 62,
     SelectClipPath = 67,
+    AbortPath = 68,
     Comment = 70,
     ExtSelectClipRgn = 75,
     StretchDIBits = 81,
@@ -60,6 +62,7 @@ enum : std::uint32_t {
     ExtTextOutW = 84,
     Polygon16 = 86,
     PolyBezierTo16 = 88,
+    CreateMonoBrush = 93,
     PolylineTo16 = 89,
     ExtCreatePen = 95,
     SetIcmMode = 98,
@@ -435,6 +438,17 @@ std::vector<Maker> makers() {
              });
          },
          whole},
+        {"select-clip-path-open", "SelectClipPath while the path is still open fails and keeps the clip",
+         [] {
+             return plain([](File& f) {
+                 f.plain(BeginPath, {});
+                 rectangle(f, 0, 0, 160, 240);
+                 f.plain(SelectClipPath, {kRgnCopy});
+                 f.plain(AbortPath, {});
+                 fillAll(f, kRed);
+             });
+         },
+         whole},
         {"select-clip-path-after-fill-path", "SelectClipPath after FillPath has used the path up",
          [] {
              return plain([](File& f) {
@@ -702,6 +716,45 @@ std::vector<Maker> makers() {
              });
          },
          quarters(black, white, white, QColor(128, 128, 128))},
+        {"stock-dc-brush-and-pen",
+         "the DC brush and DC pen selected as stock objects, in their first colours",
+         [] {
+             return plain([](File& f) {
+                 fillAll(f, kRed);
+                 f.plain(SelectObject, {0x80000012});
+                 rectangle(f, 0, 0, 160, 240);
+                 f.plain(SelectObject, {1}).plain(SelectObject, {0x80000013});
+                 rectangle(f, 170, 10, 310, 230);
+             });
+         },
+         {{topLeft, white}, {bottomLeft, white}, {bottomRight, red}},
+         {{QRect(168, 20, 5, 200), black, 150}}},
+        {"mono-pattern-brush",
+         "a monochrome pattern brush: clear bits in the text colour, set bits in the background colour",
+         [] {
+             return plain([](File& f) {
+                 f.plain(SetTextColor, {kRed}).plain(SetBkColor, {kBlue});
+                 // 8 x 8, the left four pixels of each row clear, the right four set; a colour
+                 // table of green and black that such a brush does not use.
+                 Bytes rows;
+                 for (int y = 0; y < 8; ++y)
+                     rows.u8(0x0F).u8(0).u8(0).u8(0);
+                 const Dib d = dib(8, 8, 1, 0, rows);
+                 Bytes info;
+                 info.raw(d.info).u32(kGreen).u32(kBlack);
+                 const QByteArray table = info;
+                 const auto bmiAt = 32u;
+                 f.plain(CreateMonoBrush,
+                         {1, 0, bmiAt, static_cast<std::uint32_t>(table.size()),
+                          bmiAt + static_cast<std::uint32_t>(table.size()),
+                          static_cast<std::uint32_t>(d.pixels.size())},
+                         table + d.pixels);
+                 f.plain(SelectObject, {1}).plain(SelectObject, {kNullPen});
+                 rectangle(f, 0, 0, 320, 240);
+             });
+         },
+         {},
+         {{QRect(0, 0, 320, 240), red, 30000, 46000}, {QRect(0, 0, 320, 240), blue, 30000, 46000}}},
 
         // ---- Bitmaps ----
         {"dib-32-bit-zero-top-bytes", "a 32-bit bitmap whose fourth bytes are zero, stretched",
