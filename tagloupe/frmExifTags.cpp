@@ -38,6 +38,8 @@ using namespace metadata;
 namespace {
 
 constexpr COLORREF kFaceColour = 0xE0E0E0;
+// Pixels between the pane's edge and the text that says why it shows no picture.
+constexpr int kMissingMargin = 8;
 const QString kShowFileError = QStringLiteral("An error occurred trying to show the information for this file: ");
 const QString kStartupFailed = QStringLiteral("Graphics Initialisation Failed.");
 const QString kOpenFilter = QStringLiteral("JPEG Files (*.jpg)|*.JPG|All Files (*.*)|*.*");
@@ -307,6 +309,7 @@ void frmExifTags::ShowFile(const QString& path) {
         m_currentImage->LoadFile(path);
         ListExifTags(*m_currentImage);
         prepareScaledPicture();
+        picImage->setAccessibleDescription(missingPictureText());
         picImage->repaint();
         return;
     } catch (const AppError& error) {
@@ -317,6 +320,7 @@ void frmExifTags::ShowFile(const QString& path) {
         failure = QString::fromUtf8(error.what());
     }
     m_currentImage.reset();
+    picImage->setAccessibleDescription({});
     picImage->update();
     m_dialogs.showMessage(this, kShowFileError + failure, dialogs::MessageIcon::Information, kTitle);
 }
@@ -348,6 +352,10 @@ QSize frmExifTags::pictureDestination() const {
 void frmExifTags::paintPicture(QPainter& painter) {
     if (!m_currentImage)
         return;
+    if (!m_currentImage->PictureMissing().isEmpty()) {
+        paintMissingPicture(painter);
+        return;
+    }
     DrawingSurface surface;
     surface.Attach(painter);
     surface.SetQuality(DrawingSurface::kQualitySmooth);
@@ -355,6 +363,23 @@ void frmExifTags::paintPicture(QPainter& painter) {
     surface.DrawStretched(*m_currentImage, 0, 0, size.width(), size.height(), 0, 0, m_currentImage->PixelWidth(),
                           m_currentImage->PixelHeight(), DrawingSurface::kUnitPixel, 0, 0, 0);
     surface.Detach();
+}
+
+QString frmExifTags::missingPictureText() const {
+    if (!m_currentImage || m_currentImage->PictureMissing().isEmpty())
+        return {};
+    return QStringLiteral("No picture to show: ") + m_currentImage->PictureMissing();
+}
+
+void frmExifTags::paintMissingPicture(QPainter& painter) {
+    // Why the pane stays empty, in the middle of it; the items beside it are listed as usual.
+    const QRect area =
+        picImage->contentsRect().adjusted(kMissingMargin, kMissingMargin, -kMissingMargin, -kMissingMargin);
+    if (area.isEmpty())
+        return;
+    painter.setPen(picImage->palette().color(QPalette::WindowText));
+    painter.setFont(picImage->font());
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, missingPictureText());
 }
 
 void frmExifTags::layoutWindow() {

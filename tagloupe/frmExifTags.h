@@ -85,6 +85,9 @@ private:
     void ShowFile(const QString& path);
     void ListExifTags(const metadata::MetadataImage& image);
     void paintPicture(QPainter& painter);
+    void paintMissingPicture(QPainter& painter);
+    /// What the pane says when the file's picture is missing, or empty.
+    QString missingPictureText() const;
     QSize pictureDestination() const;
     void prepareScaledPicture();
     void layoutWindow();

@@ -40,7 +40,10 @@ struct BrowserServices {
 class frmBrowser : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QString kPattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
+    /// The pictures a folder shows (matched without regard to case): the classic kinds, then what
+    /// cameras, phones, scanners, screenshots and the web make today.
+    static inline const QString kPattern =
+        QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX;*.JPEG;*.JPE;*.PNG;*.WEBP;*.TIF;*.TIFF;*.HEIC;*.HEIF;*.AVIF");
     static inline const QString kSectionExplorerBrowser = QStringLiteral("frmBrowser\\ sptExplorerBrowser");
     static inline const QString kSectionExplorerMiniPreview = QStringLiteral("frmBrowser\\ sptExplorerMiniPreview");
 

@@ -113,10 +113,13 @@ xdotool type --delay 10 "$work/stripes.jpg"
 xdotool key Return
 shot="$out/tagloupe_2x.png"
 pane=200x300+24+220 # inside the picture pane, in device pixels
+wait_window_gone "$dialog" 30 || {
+    import -window root "$out/tagloupe_2x_open.png"
+    fail "the Open dialog stayed open after the file name and Return were typed ($out/tagloupe_2x_open.png)"
+}
 c=0
 for _ in $(seq 1 100); do
     sleep 0.1
-    xdotool search --all --onlyvisible --pid "$app" --name '^Open$' >/dev/null 2>&1 && continue
     import -window "$wid" "$shot"
     c=$(contrast "$shot" "$pane")
     at_least "$c" 0.5 && break

@@ -118,7 +118,16 @@ printf '\x0a\x05\x01\x08\x00\x00\x00\x00\xff\xff\xff\xff' >"$work/in/huge.pcx"
 head -c 116 /dev/zero >>"$work/in/huge.pcx"
 hostile=("$work/in/pipe.bmp" "$work/in/folder.emf" "$work/in/short.bmp" "$work/in/empty.emf" "$work/in/huge.bmp"
     "$work/in/huge.pcx" /dev/zero /dev/null "$work/in/gone.emf")
-hostile+=("$data"/crashers/* "$data"/fuzz/*/*)
+# Every crasher; of each fuzz corpus its named seeds and a fixed sample of what fuzzing kept (the
+# corpora hold over a thousand files; the fuzz targets' replays go through all of them).
+hostile+=("$data"/crashers/*)
+for corpus in "$data"/fuzz/*/; do
+    mapfile -t kept < <(find "$corpus" -maxdepth 1 -type f ! -name README.md | sort)
+    for i in "${!kept[@]}"; do
+        name=$(basename "${kept[$i]}")
+        if ! [[ $name =~ ^[0-9a-f]{40}$ ]] || [ $((i % 25)) -eq 0 ]; then hostile+=("${kept[$i]}"); fi
+    done
+done
 produced=0 refused=0 limited=0 slowest=0 slowest_file=""
 for input in "${hostile[@]}"; do
     output="$work/out/hostile.png"

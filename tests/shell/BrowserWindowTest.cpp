@@ -326,6 +326,20 @@ TEST_F(BrowserWindowTest, OpeningAPathThatIsNotThereSaysSoAndChangesNothing) {
     EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
 }
 
+TEST_F(BrowserWindowTest, AFolderShowsThePicturesPeopleHaveToday) {
+    // Cameras and phones, screenshots, scanners and the web, in any case of letters; other files
+    // and hidden ones stay out.
+    const PictureFolder folder({"a.JPEG", "b.jpe", "c.png", "d.WebP", "e.tif", "f.TIFF", "g.heic", "h.HEIF", "i.avif",
+                                "j.jpg", "k.Bmp", "l.gif", "m.pcx", "n.emf", "notes.txt", "o.dib", ".hidden.png"});
+    frmBrowser& w = open();
+    select(folder.path());
+    const ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_EQ(list->ItemCount(), 14);
+    EXPECT_EQ(list->Item(1)->FileName(), QStringLiteral("a.JPEG"));
+    EXPECT_EQ(list->Item(14)->FileName(), QStringLiteral("n.emf"));
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 14 image(s) found.");
+}
+
 TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) {
     struct Case {
         const char* name;

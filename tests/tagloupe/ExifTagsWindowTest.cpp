@@ -227,6 +227,42 @@ TEST_F(ExifTagsWindowTest, ACommandLineFileAfterAFailedStartUpIsNotOpened) {
     EXPECT_EQ(window->currentImage(), nullptr);
 }
 
+TEST_F(ExifTagsWindowTest, AFileWithoutItsPictureListsItsItemsAndThePaneSaysWhy) {
+    const QString good = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray bytes = fixtures::readAll(good);
+    const QString file = dir.filePath(QStringLiteral("no-picture.jpg"));
+    fixtures::writeAll(file, bytes.left(bytes.indexOf(QByteArray("\xFF\xDA", 2))) + QByteArray("\xFF\xD9", 2));
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    for (const QString& line : fixtures::kEveryTypeLines)
+        EXPECT_TRUE(listLines().contains(line)) << line.toStdString();
+    // No red picture in the pane, and dark text in its middle row.
+    const QImage image = pane();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            EXPECT_FALSE(near(c, Qt::red)) << x << "," << y;
+            if (c.lightness() < 100 && std::abs(y - image.height() / 2) < image.height() / 4)
+                ++dark;
+        }
+    EXPECT_GT(dark, 20) << "the pane says nothing";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window->picImage);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description),
+              QStringLiteral("No picture to show: the file holds no picture data."));
+
+    // The next file with a picture shows it and says nothing more.
+    dialogs.confirmFile(good);
+    window->mnufileopen->trigger();
+    EXPECT_TRUE(near(pane().pixelColor(5, 5), Qt::red));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->picImage)->text(QAccessible::Description).isEmpty());
+}
+
 TEST_F(ExifTagsWindowTest, FailedStartUpDisablesEverythingButTheWindowStillCloses) {
     component.fail = true;
     makeWindow();
