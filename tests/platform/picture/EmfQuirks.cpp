@@ -728,7 +728,8 @@ std::vector<Maker> makers() {
              });
          },
          {{topLeft, white}, {bottomLeft, white}, {bottomRight, red}},
-         {{QRect(168, 20, 5, 200), black, 150}}},
+         // The black outline takes the fill's red away down its left edge.
+         {{QRect(169, 20, 2, 200), red, 0, 40}}},
         {"mono-pattern-brush",
          "a monochrome pattern brush: clear bits in the text colour, set bits in the background colour",
          [] {
