@@ -561,6 +561,63 @@ std::optional<std::span<const std::byte>> emfPlusRecordsOf(std::span<const std::
     return record.subspan(16, end - 16);
 }
 
+namespace {
+
+// Plain drawing records that begin with the bounds of what they draw.
+bool recordHasBounds(std::uint32_t type) {
+    switch (type) {
+    case 2: // polygons, lines and curves
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 62: // paths filled and stroked
+    case 63:
+    case 64:
+    case 71: // regions
+    case 72:
+    case 73:
+    case 74:
+    case 76: // bitmaps
+    case 77:
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 83: // text
+    case 84:
+    case 96:
+    case 97:
+    case 114:
+    case 116:
+    case 118:
+        return true;
+    default:
+        return type >= 85 && type <= 92; // the 16-bit polygons, lines and curves
+    }
+}
+
+// Whether an object record defines an image holding a Windows metafile (which is not drawn here).
+// Only the first record of an object continued over several says what it is.
+bool readsAsWindowsMetafile(std::uint16_t flags, Reader& data, int& continued) {
+    const int id = flags & 0xFF;
+    const bool first = continued != id;
+    continued = (flags & 0x8000) ? id : -1;
+    if (!first || ((flags >> 8) & 0x7F) != 5)
+        return false;
+    if (flags & 0x8000)
+        data.u32(); // the whole object's size
+    data.u32();     // version
+    if (data.u32() != 2)
+        return false;
+    const std::uint32_t kind = data.u32();
+    return data.ok() && (kind == 1 || kind == 2);
+}
+
+} // namespace
+
 EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
     EmfPlusScan scan;
     if (emf.size() < 8)
@@ -568,10 +625,11 @@ EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
     std::size_t pos = le32(emf, 4); // after the header record
     bool afterGetDc = false;
     bool first = true;
+    int continued = -1; // the object whose data runs on into the next record
     while (pos + 8 <= emf.size()) {
         const std::uint32_t type = le32(emf, pos);
-        const std::size_t size = le32(emf, pos + 4);
-        if (size < 8 || size > emf.size() - pos || type == kEofRecord)
+        const std::size_t size = emfRecordStep(emf, pos);
+        if (size == 0 || type == kEofRecord)
             break;
         const auto plus = emfPlusRecordsOf(emf.subspan(pos, size));
         if (plus) {
@@ -605,11 +663,23 @@ EmfPlusScan scanEmfPlus(std::span<const std::byte> emf) {
                 afterGetDc = t == GetDC;
                 if (drawsSomething(t))
                     ++scan.drawings;
+                if (t == EndOfFile)
+                    scan.ended = true;
+                if (t == Object && readsAsWindowsMetafile(flags, data, continued))
+                    scan.unreadableImages = true;
             }
             if (r.left() != 0 && r.left() < 12)
                 scan.intact = false;
         } else if (afterGetDc && type != kCommentRecord) {
             ++scan.plainDrawsAfterGetDc;
+        } else if (scan.dual && recordHasBounds(type) && size >= 24) {
+            // Inclusive device units; writers leave (0, 0, -1, -1), or nothing at all, when they keep none.
+            const auto at = [&](std::size_t offset) {
+                return static_cast<double>(static_cast<std::int32_t>(le32(emf, pos + offset)));
+            };
+            const QRectF bounds(QPointF(at(8), at(12)), QPointF(at(16) + 1, at(20) + 1));
+            if (bounds.width() > 1 || bounds.height() > 1)
+                scan.plainBounds |= bounds.normalized();
         }
         pos += size;
     }
@@ -639,6 +709,7 @@ struct EmfPlusPlayer::Impl {
 
     State state;
     std::vector<Saved> saved;
+    QRectF drawn; // device units
     bool getDc = false;
     bool ended = false;
     bool clipApplied = false;
@@ -1324,11 +1395,10 @@ struct EmfPlusPlayer::Impl {
             // Enhanced metafiles are drawn; the older Windows metafiles are not read here.
             if ((kind == 3 || kind == 4 || kind == 5) && budget.depth + 1 < kMaxMetafileDepth &&
                 checkEmf(bytes, limits).isEmpty()) {
-                const auto frame = emfFrameHimetric(bytes);
-                if (frame) {
-                    const double pxPerMmX = deviceRatio(bytes, 72, 80);
-                    const double pxPerMmY = deviceRatio(bytes, 76, 84);
-                    out.size = QSizeF(frame->width() * pxPerMmX / 100.0, frame->height() * pxPerMmY / 100.0);
+                const auto geometry = emfGeometry(bytes);
+                if (geometry) {
+                    out.size = QSizeF(geometry->frame.width() * geometry->pxPerMmX / 100.0,
+                                      geometry->frame.height() * geometry->pxPerMmY / 100.0);
                     out.metafile =
                         QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
                     out.bytes = bytes.size();
@@ -1336,12 +1406,6 @@ struct EmfPlusPlayer::Impl {
             }
         }
         return out;
-    }
-
-    static double deviceRatio(std::span<const std::byte> emf, std::size_t pxAt, std::size_t mmAt) {
-        const double px = static_cast<std::int32_t>(le32(emf, pxAt));
-        const double mm = static_cast<std::int32_t>(le32(emf, mmAt));
-        return px > 0 && mm > 0 ? px / mm : 96.0 / 25.4;
     }
 
     std::optional<Font> readFont(Reader& r) {
@@ -1494,9 +1558,13 @@ struct EmfPlusPlayer::Impl {
         return b;
     }
 
+    // Where a drawing went, for telling how much of the picture the EMF+ records drew.
+    void drew(const QRectF& world) { drawn |= worldToDevice().mapRect(world).adjusted(-0.5, -0.5, 0.5, 0.5); }
+
     void fill(const QPainterPath& path, const Brush& brush) {
         if (!prepare())
             return;
+        drew(path.controlPointRect());
         const QBrush b = brushForPainter(brush);
         if (brush.bounds) {
             painter.save();
@@ -1621,6 +1689,7 @@ struct EmfPlusPlayer::Impl {
     void stroke(const QPainterPath& path, const Pen& p) {
         if (!prepare())
             return;
+        drew(path.controlPointRect());
         double width = 0;
         const QPen pen = qpen(p, width);
         painter.strokePath(path, pen);
@@ -1671,6 +1740,7 @@ struct EmfPlusPlayer::Impl {
             QTransform(ur.x() - ul.x(), ur.y() - ul.y(), ll.x() - ul.x(), ll.y() - ul.y(), ul.x(), ul.y());
         if (!fromSource.isInvertible())
             return;
+        drew(QPolygonF({ul, ur, ur + ll - ul, ll}).boundingRect());
         painter.save();
         painter.setWorldTransform(fromSource * painter.worldTransform());
         const QRectF whole(QPointF(0, 0), image.size);
@@ -1788,6 +1858,9 @@ struct EmfPlusPlayer::Impl {
             align |= Qt::TextDontClip;
         QFont qfont = font->font;
         qfont.setPixelSize(static_cast<int>(kLayoutPx));
+        drew(boxed ? layout
+                   : QRectF(layout.topLeft(),
+                            QSizeF(kLayoutPx * scale * static_cast<double>(text.size()), kLayoutPx * scale)));
         painter.save();
         painter.translate(layout.topLeft());
         painter.scale(scale, scale);
@@ -1833,6 +1906,9 @@ struct EmfPlusPlayer::Impl {
             return;
         QFont qfont = font->font;
         qfont.setPixelSize(static_cast<int>(kLayoutPx));
+        const double em = kLayoutPx * scale;
+        drew(matrix.mapRect(
+            QPolygonF(QList<QPointF>(positions.begin(), positions.end())).boundingRect().adjusted(-em, -em, em, em)));
         painter.save();
         painter.setWorldTransform(matrix * painter.worldTransform());
         painter.setFont(qfont);
@@ -1883,6 +1959,8 @@ struct EmfPlusPlayer::Impl {
     void clear(QRgb argb) {
         if (!prepare())
             return;
+        if (target.deviceToTarget.isInvertible())
+            drawn |= target.deviceToTarget.inverted().mapRect(target.frame.boundingRect());
         // The whole drawing area inside the clip takes the colour.
         painter.save();
         painter.setWorldTransform(QTransform());
@@ -2193,6 +2271,10 @@ bool EmfPlusPlayer::drawsPlainRecords() const {
 
 bool EmfPlusPlayer::ended() const {
     return m_impl->ended;
+}
+
+QRectF EmfPlusPlayer::drawnBounds() const {
+    return m_impl->drawn;
 }
 
 } // namespace picture

@@ -16,6 +16,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +57,7 @@ enum Record : std::uint32_t {
     SetBkColor = 25,
     OffsetClipRgn = 26,
     MoveToEx = 27,
+    SetMetaRgn = 28,
     ExcludeClipRect = 29,
     IntersectClipRect = 30,
     ScaleViewportExtEx = 31,
@@ -85,6 +87,7 @@ enum Record : std::uint32_t {
     FillPath = 62,
     StrokeAndFillPath = 63,
     StrokePath = 64,
+    WidenPath = 66,
     SelectClipPath = 67,
     AbortPath = 68,
     ExtSelectClipRgn = 75,
@@ -95,6 +98,7 @@ enum Record : std::uint32_t {
     ExtCreateFontIndirectW = 82,
     ExtTextOutA = 83,
     ExtTextOutW = 84,
+    SmallTextOut = 108,
     PolyBezier16 = 85,
     Polygon16 = 86,
     Polyline16 = 87,
@@ -103,6 +107,7 @@ enum Record : std::uint32_t {
     PolyPolyline16 = 90,
     PolyPolygon16 = 91,
     PolyDraw16 = 92,
+    CreateMonoBrush = 93,
     CreateDibPatternBrushPt = 94,
     ExtCreatePen = 95,
     FillRgn = 71,
@@ -161,6 +166,21 @@ float f32(std::span<const std::byte> d, std::size_t at) {
     std::memcpy(&f, &bits, sizeof f);
     return std::isfinite(f) ? f : 0.0f;
 }
+// The highest record type the format defines.
+constexpr std::uint32_t kLastRecordType = 122;
+
+// Whether a record can start at `at`: the file ends there (but for a few bytes of padding), or a
+// known record type of a size that fits.
+bool recordCanStart(std::span<const std::byte> d, std::size_t at) {
+    if (at > d.size())
+        return false;
+    if (d.size() - at < 8)
+        return true;
+    const std::uint32_t type = u32(d, at);
+    const std::uint32_t size = u32(d, at + 4);
+    return type >= 1 && type <= kLastRecordType && size >= 8 && size <= d.size() - at;
+}
+
 QColor colorRef(std::uint32_t c) {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
@@ -213,7 +233,8 @@ struct State {
     Qt::FillRule fillRule = Qt::OddEvenFill;
     std::uint32_t textAlign = 0;
     bool clockwise = false;
-    std::optional<QPainterPath> clip; // in device units
+    std::optional<QPainterPath> clip;     // in device units
+    std::optional<QPainterPath> metaClip; // the meta region, in device units; the clip lies within it
     QPointF position;
     std::shared_ptr<const Colours> palette; // none: the default palette
 };
@@ -227,9 +248,10 @@ Font defaultFont() {
 
 class Player {
 public:
-    Player(std::span<const std::byte> d, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
-           const EmfLimits& limits, EmfBudget& budget, EmfStream stream)
+    Player(std::span<const std::byte> d, const EmfGeometry& geometry, QPainter& painter, const QRectF& frame,
+           const DecodeLimits& decodeLimits, const EmfLimits& limits, EmfBudget& budget, EmfStream stream)
         : m_d(d),
+          m_geometry(geometry),
           m_painter(painter),
           m_decodeLimits(decodeLimits),
           m_limits(limits),
@@ -237,25 +259,17 @@ public:
           m_stream(stream) {
         m_state.font = defaultFont();
         // Device units of the reference device per HIMETRIC unit; the frame maps onto `frame`.
-        const double devicePx[2] = {static_cast<double>(i32(d, 72)), static_cast<double>(i32(d, 76))};
-        const double deviceMm[2] = {static_cast<double>(i32(d, 80)), static_cast<double>(i32(d, 84))};
-        double sx = 96.0 / 2540.0;
-        double sy = 96.0 / 2540.0;
-        if (devicePx[0] > 0 && devicePx[1] > 0 && deviceMm[0] > 0 && deviceMm[1] > 0) {
-            sx = devicePx[0] / (deviceMm[0] * 100.0);
-            sy = devicePx[1] / (deviceMm[1] * 100.0);
-        }
-        const double left = i32(d, 24) * sx;
-        const double top = i32(d, 28) * sy;
-        const double width = std::max((static_cast<double>(i32(d, 32)) - i32(d, 24)) * sx, 1e-6);
-        const double height = std::max((static_cast<double>(i32(d, 36)) - i32(d, 28)) * sy, 1e-6);
-        m_deviceToTarget = QTransform::fromTranslate(-left, -top) *
-                           QTransform::fromScale(frame.width() / width, frame.height() / height) *
+        const double sx = geometry.pxPerMmX / 100.0;
+        const double sy = geometry.pxPerMmY / 100.0;
+        const QRectF area(geometry.frame.x() * sx, geometry.frame.y() * sy, geometry.frame.width() * sx,
+                          geometry.frame.height() * sy);
+        m_deviceToTarget = QTransform::fromTranslate(-area.x(), -area.y()) *
+                           QTransform::fromScale(frame.width() / area.width(), frame.height() / area.height()) *
                            QTransform::fromTranslate(frame.x(), frame.y()) * painter.worldTransform();
         m_baseClip = painter.hasClipping() ? std::optional<QPainterPath>(painter.clipPath() * painter.worldTransform())
                                            : std::nullopt;
         QPainterPath frameArea;
-        frameArea.addRect(QRectF(left, top, width, height));
+        frameArea.addRect(area);
         m_frameArea = frameArea * m_deviceToTarget;
     }
 
@@ -264,8 +278,9 @@ public:
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         m_painter.setRenderHint(QPainter::TextAntialiasing, true);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        EmfPlusScan scan;
         if (m_stream == EmfStream::Automatic) {
-            const EmfPlusScan scan = scanEmfPlus(m_d);
+            scan = scanEmfPlus(m_d);
             if (scan.playPlus())
                 m_plus = std::make_unique<EmfPlusPlayer>(
                     EmfPlusPlayer::Target{m_painter, m_deviceToTarget, m_baseClip, m_clipOwner, m_frameArea}, scan,
@@ -276,8 +291,8 @@ public:
         std::size_t count = 0;
         while (pos + 8 <= m_d.size()) {
             const std::uint32_t type = u32(m_d, pos);
-            const std::uint32_t size = u32(m_d, pos + 4);
-            if (size < 8 || size % 4 != 0 || size > m_d.size() - pos)
+            const std::size_t size = emfRecordStep(m_d, pos);
+            if (size == 0)
                 break;
             if (type == kRecordEof) {
                 finished = true;
@@ -297,12 +312,32 @@ public:
             }
             pos += size;
         }
+        // A file whose records end with it, without an end record, was drawn whole.
+        finished = finished || m_d.size() - pos < 8;
+        m_plusFellShort = finished && m_plus && fellShort(scan, m_plus->drawnBounds());
         m_plus.reset();
         m_painter.restore();
         return finished;
     }
 
+    /// Whether the EMF+ records of a dual file drew only a sliver of what its plain records draw
+    /// inside the frame (by the bounds the plain records give): then the plain records are the
+    /// picture, and are drawn again over it.
+    bool plusFellShort() const { return m_plusFellShort; }
+
 private:
+    bool fellShort(const EmfPlusScan& scan, const QRectF& drawn) const {
+        const double sx = m_geometry.pxPerMmX / 100.0;
+        const double sy = m_geometry.pxPerMmY / 100.0;
+        const QRectF frame(m_geometry.frame.x() * sx, m_geometry.frame.y() * sy, m_geometry.frame.width() * sx,
+                           m_geometry.frame.height() * sy);
+        const QRectF plain = scan.plainBounds & frame;
+        const QRectF plus = drawn & plain;
+        const auto area = [](const QRectF& r) { return r.isValid() ? r.width() * r.height() : 0.0; };
+        constexpr double kSliver = 0.1;
+        return scan.dual && area(plain) > 0.01 * area(frame) && area(plus) < kSliver * area(plain);
+    }
+
     // Fields read past a record's end read as zero, so a short record draws nothing harmful.
     bool has(std::size_t bytes) const { return m_record.size() >= bytes; }
     std::int32_t int32(std::size_t at) const { return at + 4 <= m_record.size() ? i32(m_record, at) : 0; }
@@ -317,53 +352,46 @@ private:
         const State& s = m_state;
         double sx = 1;
         double sy = 1;
-        const double pxPerMmX = deviceRatio(72, 80);
-        const double pxPerMmY = deviceRatio(76, 84);
-        switch (s.mapMode) {
-        case 2: // 0.1 mm
-            sx = pxPerMmX * 0.1;
-            sy = -pxPerMmY * 0.1;
-            break;
-        case 3: // 0.01 mm
-            sx = pxPerMmX * 0.01;
-            sy = -pxPerMmY * 0.01;
-            break;
-        case 4: // 0.01 inch
-            sx = pxPerMmX * 0.254;
-            sy = -pxPerMmY * 0.254;
-            break;
-        case 5: // 0.001 inch
-            sx = pxPerMmX * 0.0254;
-            sy = -pxPerMmY * 0.0254;
-            break;
-        case 6: // twips
-            sx = pxPerMmX * 25.4 / 1440.0;
-            sy = -pxPerMmY * 25.4 / 1440.0;
-            break;
-        case 7:
-        case 8:
-            if (s.windowExt.width() != 0 && s.windowExt.height() != 0) {
-                sx = s.viewportExt.width() / s.windowExt.width();
-                sy = s.viewportExt.height() / s.windowExt.height();
-                if (s.mapMode == 7) {
-                    const double m = std::min(std::abs(sx), std::abs(sy));
-                    sx = std::copysign(m, sx);
-                    sy = std::copysign(m, sy);
-                }
+        if (s.mapMode != 1 && s.windowExt.width() != 0 && s.windowExt.height() != 0) {
+            sx = s.viewportExt.width() / s.windowExt.width();
+            sy = s.viewportExt.height() / s.windowExt.height();
+            if (s.mapMode == 7) {
+                const double m = std::min(std::abs(sx), std::abs(sy));
+                sx = std::copysign(m, sx);
+                sy = std::copysign(m, sy);
             }
-            break;
-        default:
-            break;
         }
         if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0)
             sx = sy = 1;
         return QTransform::fromTranslate(-s.windowOrg.x(), -s.windowOrg.y()) * QTransform::fromScale(sx, sy) *
                QTransform::fromTranslate(s.viewportOrg.x(), s.viewportOrg.y());
     }
-    double deviceRatio(std::size_t pxAt, std::size_t mmAt) const {
-        const double px = i32(m_d, pxAt);
-        const double mm = i32(m_d, mmAt);
-        return px > 0 && mm > 0 ? px / mm : 96.0 / 25.4;
+
+    // A mapping mode brings its own extents: one unit a pixel for MM_TEXT; the device's size in the
+    // mode's units against its size in pixels, y up, for the metric and English modes and (to begin
+    // with) MM_ISOTROPIC; MM_ANISOTROPIC keeps the extents there were.
+    void setMapMode(std::uint32_t mode) {
+        State& s = m_state;
+        if (mode < 1 || mode > 8)
+            return;
+        s.mapMode = static_cast<int>(mode);
+        // Logical units per millimetre of MM_TEXT (unused), MM_LOMETRIC ... MM_TWIPS, MM_ISOTROPIC.
+        static constexpr double kUnitsPerMm[] = {0, 10, 100, 100 / 25.4, 1000 / 25.4, 1440 / 25.4, 10};
+        if (mode == 1) {
+            s.windowExt = s.viewportExt = QSizeF(1, 1);
+        } else if (mode != 8) {
+            const double pxX = i32(m_d, 72) > 0 ? i32(m_d, 72) : 100 * m_geometry.pxPerMmX;
+            const double pxY = i32(m_d, 76) > 0 ? i32(m_d, 76) : 100 * m_geometry.pxPerMmY;
+            const double k = kUnitsPerMm[mode - 1];
+            s.windowExt = QSizeF(pxX / m_geometry.pxPerMmX * k, pxY / m_geometry.pxPerMmY * k);
+            s.viewportExt = QSizeF(pxX, -pxY);
+        }
+    }
+
+    // Extents change only in the modes that let them; a zero extent is refused.
+    void setExtent(QSizeF& extent, double x, double y) {
+        if ((m_state.mapMode == 7 || m_state.mapMode == 8) && x != 0 && y != 0 && std::isfinite(x) && std::isfinite(y))
+            extent = QSizeF(x, y);
     }
     QTransform logicalToTarget() const { return m_state.world * pageTransform() * m_deviceToTarget; }
 
@@ -382,8 +410,10 @@ private:
     void applyClip() {
         m_clipOwner = ClipOwner::Plain;
         std::optional<QPainterPath> clip;
-        if (m_state.clip)
-            clip = *m_state.clip * m_deviceToTarget;
+        if (m_state.clip && m_state.metaClip)
+            clip = m_state.clip->intersected(*m_state.metaClip) * m_deviceToTarget;
+        else if (m_state.clip || m_state.metaClip)
+            clip = (m_state.clip ? *m_state.clip : *m_state.metaClip) * m_deviceToTarget;
         if (m_baseClip)
             clip = clip ? clip->intersected(*m_baseClip) : *m_baseClip;
         m_painter.setWorldTransform(QTransform());
@@ -641,8 +671,16 @@ private:
         return out;
     }
 
+    // How a bitmap's pixels are read besides its own header.
+    enum class DibColours {
+        Own,         // as the header and colour table say
+        SourceAlpha, // the fourth byte of 32-bit pixels is their premultiplied alpha, as AlphaBlend
+                     // with a per-pixel alpha reads it (elsewhere GDI leaves that byte out)
+        TextAndBack, // one bit a pixel: 0 in the text colour, 1 in the background colour
+    };
+
     QImage dib(std::size_t bmiAt, std::size_t bmiSize, std::size_t bitsAt, std::size_t bitsSize,
-               std::uint32_t usage = 0) const {
+               std::uint32_t usage = 0, DibColours colours = DibColours::Own) const {
         if (bmiSize < 12 || bmiAt > m_record.size() || bmiSize > m_record.size() - bmiAt || bitsAt > m_record.size() ||
             bitsSize > m_record.size() - bitsAt)
             return {};
@@ -651,6 +689,28 @@ private:
             info = paletteColours(m_record.subspan(bmiAt, bmiSize));
             if (info.isEmpty())
                 return {};
+        }
+        const bool infoHeader = info.size() >= 40 && u32(m_record, bmiAt) == 40;
+        const int bitCount = i16(m_record, bmiAt + 14);
+        const bool plain32 = infoHeader && bitCount == 32 && u32(m_record, bmiAt + 16) == 0;
+        if (colours == DibColours::TextAndBack && infoHeader && bitCount == 1) {
+            info = info.left(40);
+            info[32] = 2; // colours in the table
+            for (int i = 33; i < 36; ++i)
+                info[i] = 0;
+            for (const QColor& c : {m_state.textColour, m_state.bkColour}) {
+                const char quad[4] = {static_cast<char>(c.blue()), static_cast<char>(c.green()),
+                                      static_cast<char>(c.red()), 0};
+                info.append(quad, 4);
+            }
+        }
+        if (colours == DibColours::SourceAlpha && plain32) {
+            // Read as the same pixels with an alpha mask over the fourth byte.
+            info = info.left(40);
+            info[16] = 6;
+            for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+                for (int i = 0; i < 4; ++i)
+                    info.append(static_cast<char>((mask >> (8 * i)) & 0xFF));
         }
         // The device-independent bitmap read as the bitmap file it would be.
         QByteArray file("BM", 2);
@@ -666,7 +726,25 @@ private:
         DecodedImage decoded =
             decodeBmp({reinterpret_cast<const std::byte*>(file.constData()), static_cast<std::size_t>(file.size())},
                       m_decodeLimits);
+        if (colours == DibColours::SourceAlpha && decoded.image.hasAlphaChannel())
+            return premultipliedAsItIs(std::move(decoded.image));
         return decoded.image;
+    }
+
+    // Pixels whose colours are already multiplied by their alpha, taken as they are (a colour above
+    // its alpha is held at it).
+    static QImage premultipliedAsItIs(QImage image) {
+        image = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int a = qAlpha(line[x]);
+                line[x] =
+                    qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+            }
+        }
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        return image;
     }
 
     // The composition a raster operation stands for, on engines that combine pixels bit by bit.
@@ -709,10 +787,20 @@ private:
         }
     }
 
-    void drawBitmap(const QRectF& dest, const QImage& image, const QRectF& source, double opacity = 1.0,
-                    std::uint32_t rop = RopSrcCopy) {
-        if (image.isNull() || dest.isEmpty() || rop == RopNop || !drawing())
+    // `dest` may have a negative width or height: the bitmap is drawn mirrored into it.
+    void drawBitmap(QRectF dest, QImage image, QRectF source, double opacity = 1.0, std::uint32_t rop = RopSrcCopy) {
+        if (image.isNull() || dest.width() == 0 || dest.height() == 0 || rop == RopNop || !drawing())
             return;
+        if (dest.width() < 0 || dest.height() < 0) {
+            const bool across = dest.width() < 0;
+            const bool down = dest.height() < 0;
+            image = image.mirrored(across, down);
+            if (across)
+                source.moveLeft(image.width() - source.x() - source.width());
+            if (down)
+                source.moveTop(image.height() - source.y() - source.height());
+            dest = dest.normalized();
+        }
         applyTransform();
         m_painter.save();
         m_painter.setOpacity(m_painter.opacity() * opacity);
@@ -784,7 +872,7 @@ private:
                 drawBitmap(dest.normalized(), QImage(1, 1, QImage::Format_RGB32), QRectF(0, 0, 1, 1), 1.0, rop);
                 return;
             }
-            drawBitmap(dest.normalized(), image, from, 1.0, rop);
+            drawBitmap(dest, image, from, 1.0, rop);
             return;
         }
         if (type == SetDIBitsToDevice) {
@@ -795,16 +883,18 @@ private:
         }
         const QRectF dest(int32(24), int32(28), int32(32), int32(36));
         const bool stretched = type == StretchBlt || type == AlphaBlend || type == TransparentBlt;
-        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96), uint32(80));
+        const std::uint32_t blend = uint32(40);
+        const bool sourceAlpha = type == AlphaBlend && ((blend >> 24) & 1);
+        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96), uint32(80),
+                                 sourceAlpha ? DibColours::SourceAlpha : DibColours::Own);
         const QRectF source(int32(44), int32(48), stretched ? int32(100) : int32(32),
                             stretched ? int32(104) : int32(36));
         if (type == AlphaBlend) {
-            const std::uint32_t blend = uint32(40);
             const double constant = ((blend >> 16) & 0xFF) / 255.0;
             QImage img = image;
-            if (!((blend >> 24) & 1) && img.hasAlphaChannel())
+            if (!sourceAlpha && img.hasAlphaChannel())
                 img = img.convertToFormat(QImage::Format_RGB32);
-            drawBitmap(dest.normalized(), img, source, constant);
+            drawBitmap(dest, img, source, constant);
             return;
         }
         if (type == TransparentBlt) {
@@ -817,12 +907,12 @@ private:
                     if ((line[x] | 0xFF000000u) == transparent)
                         line[x] = 0;
             }
-            drawBitmap(dest.normalized(), img, source);
+            drawBitmap(dest, img, source);
             return;
         }
         const std::uint32_t rop = uint32(40);
         if (!image.isNull()) {
-            drawBitmap(dest.normalized(), image, source, 1.0, rop);
+            drawBitmap(dest, image, source, 1.0, rop);
             return;
         }
         // No source bitmap: a pattern operation with the brush, or plain black or white.
@@ -832,31 +922,83 @@ private:
                    own ? rop : RopPatCopy);
     }
 
-    void text(bool wide) {
-        const std::size_t emr = 36;
-        const QPointF reference = point(emr);
-        const std::size_t chars = uint32(emr + 8);
-        const std::size_t offString = uint32(emr + 12);
-        const std::uint32_t options = uint32(emr + 16);
-        const QRectF box = rect(emr + 20);
-        // Writers leave the box empty (right and bottom before left and top) when there is none.
-        const bool hasBox = int32(emr + 28) > int32(emr + 20) && int32(emr + 32) > int32(emr + 24);
-        const std::size_t offDx = uint32(emr + 36);
-        const std::size_t bytes = chars * (wide ? 2 : 1);
-        if (chars > 65536 || offString > m_record.size() || bytes > m_record.size() - offString)
-            return;
+    // A line of text as a text record gives it.
+    struct TextRun {
+        QPointF reference;
         QString string;
-        for (std::size_t i = 0; i < chars; ++i) {
+        std::uint32_t options = 0;
+        QRectF box;
+        bool hasBox = false;
+        std::vector<double> dx; // advance after each character, logical units; empty: the font's own
+        std::vector<double> dy; // with ETO_PDY: the advance downwards too
+    };
+
+    QString characters(std::size_t at, std::size_t count, bool wide) const {
+        QString string;
+        const std::size_t bytes = count * (wide ? 2 : 1);
+        if (count > 65536 || at > m_record.size() || bytes > m_record.size() - at)
+            return string;
+        for (std::size_t i = 0; i < count; ++i) {
             if (wide)
-                string.append(
-                    QChar(static_cast<char16_t>(static_cast<std::uint16_t>(i16(m_record, offString + 2 * i)))));
+                string.append(QChar(static_cast<char16_t>(static_cast<std::uint16_t>(i16(m_record, at + 2 * i)))));
             else
-                string.append(QChar::fromLatin1(static_cast<char>(std::to_integer<unsigned>(m_record[offString + i]))));
+                string.append(QChar::fromLatin1(static_cast<char>(std::to_integer<unsigned>(m_record[at + i]))));
         }
-        std::vector<double> dx;
-        if (offDx != 0 && offDx <= m_record.size() && chars <= (m_record.size() - offDx) / 4)
-            for (std::size_t i = 0; i < chars; ++i)
-                dx.push_back(int32(offDx + 4 * i));
+        return string;
+    }
+
+    // EMR_EXTTEXTOUTA and W.
+    void textOut(bool wide) {
+        const std::size_t emr = 36;
+        TextRun run;
+        run.reference = point(emr);
+        const std::size_t chars = uint32(emr + 8);
+        run.options = uint32(emr + 16);
+        run.box = rect(emr + 20);
+        // Writers leave the box empty (right and bottom before left and top) when there is none.
+        run.hasBox = int32(emr + 28) > int32(emr + 20) && int32(emr + 32) > int32(emr + 24);
+        run.string = characters(uint32(emr + 12), chars, wide);
+        if (run.string.size() != static_cast<qsizetype>(chars))
+            return;
+        // ETO_PDY: a pair of values for each character, across and down.
+        const std::size_t each = (run.options & 0x2000) ? 2 : 1;
+        const std::size_t offDx = uint32(emr + 36);
+        if (offDx != 0 && offDx <= m_record.size() && chars <= (m_record.size() - offDx) / (4 * each)) {
+            for (std::size_t i = 0; i < chars; ++i) {
+                run.dx.push_back(int32(offDx + 4 * each * i));
+                if (each == 2)
+                    run.dy.push_back(int32(offDx + 8 * i + 4));
+            }
+        }
+        text(run);
+    }
+
+    // EMR_SMALLTEXTOUT: text without spacing, its box left out with ETO_NO_RECT, its characters of
+    // one byte with ETO_SMALL_CHARS.
+    void smallTextOut() {
+        TextRun run;
+        run.reference = point(8);
+        const std::size_t chars = uint32(16);
+        run.options = uint32(20);
+        std::size_t at = 36;
+        if (!(run.options & 0x100)) {
+            run.box = rect(at);
+            run.hasBox = int32(at + 8) > int32(at) && int32(at + 12) > int32(at + 4);
+            at += 16;
+        }
+        run.string = characters(at, chars, !(run.options & 0x200));
+        if (run.string.size() == static_cast<qsizetype>(chars))
+            text(run);
+    }
+
+    void text(const TextRun& line) {
+        const QString& string = line.string;
+        const std::uint32_t options = line.options;
+        const QRectF& box = line.box;
+        const bool hasBox = line.hasBox;
+        const QPointF reference = line.reference;
+        const std::vector<double>& dx = line.dx;
+        const std::vector<double>& dy = line.dy;
         if (!drawing())
             return;
         applyTransform();
@@ -978,18 +1120,19 @@ private:
         if (dx.empty()) {
             drawRun(QPointF(x, y), string);
         } else {
-            double at = x;
+            QPointF at(x, y);
             for (qsizetype i = 0; i < string.size(); ++i) {
-                drawRun(QPointF(at, y), QString(string[i]));
-                at += dx[static_cast<std::size_t>(i)] / scale;
+                const auto k = static_cast<std::size_t>(i);
+                drawRun(at, QString(string[i]));
+                at += QPointF(dx[k] / scale, k < dy.size() ? dy[k] / (scale * ySign) : 0);
             }
         }
         m_painter.restore();
         if (m_state.textAlign & 1) {
-            double advance = 0;
-            for (double d : dx)
-                advance += d;
-            m_state.position += QPointF(dx.empty() ? width * scale : advance, 0);
+            QPointF advance(dx.empty() ? width * scale : 0, 0);
+            for (std::size_t k = 0; k < dx.size(); ++k)
+                advance += QPointF(dx[k], k < dy.size() ? dy[k] : 0);
+            m_state.position += advance;
         }
     }
 
@@ -1091,9 +1234,11 @@ private:
         store(uint32(8), o);
     }
 
-    void createPatternBrush() {
+    // A brush of a bitmap's pattern; a monochrome one takes the text and background colours.
+    void createPatternBrush(bool monochrome) {
         Brush b;
-        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28), uint32(12));
+        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28), uint32(12),
+                                 monochrome ? DibColours::TextAndBack : DibColours::Own);
         if (image.isNull())
             b.brush = QBrush(Qt::gray);
         else
@@ -1147,6 +1292,12 @@ private:
         case 16:
         case 17:
             m_state.font = defaultFont();
+            break;
+        case 18: // the DC brush and pen, in their first colours
+            m_state.brush = b;
+            break;
+        case 19:
+            m_state.pen = p;
             break;
         default:
             break;
@@ -1370,6 +1521,18 @@ private:
         }
     }
 
+    // The path turned into the outline of its stroke with the current pen.
+    void widenPath() {
+        const QTransform t = logicalToTarget();
+        const double scale = std::sqrt(std::abs(t.determinant()));
+        QPainterPathStroker stroker;
+        stroker.setWidth(std::max(m_state.pen.width, scale > 0 ? 1.0 / scale : 1.0));
+        stroker.setCapStyle(m_state.pen.cap);
+        stroker.setJoinStyle(m_state.pen.join);
+        // Without overlaps, so that either fill rule fills the whole outline.
+        m_path = stroker.createStroke(m_path).simplified();
+    }
+
     void record(std::uint32_t type) {
         State& s = m_state;
         switch (type) {
@@ -1396,13 +1559,13 @@ private:
             polyDraw(type == PolyDraw16);
             break;
         case SetWindowExtEx:
-            s.windowExt = QSizeF(int32(8), int32(12));
+            setExtent(s.windowExt, int32(8), int32(12));
             break;
         case SetWindowOrgEx:
             s.windowOrg = point(8);
             break;
         case SetViewportExtEx:
-            s.viewportExt = QSizeF(int32(8), int32(12));
+            setExtent(s.viewportExt, int32(8), int32(12));
             break;
         case SetViewportOrgEx:
             s.viewportOrg = point(8);
@@ -1412,11 +1575,11 @@ private:
             if (int32(12) == 0 || int32(20) == 0)
                 break;
             QSizeF& ext = type == ScaleViewportExtEx ? s.viewportExt : s.windowExt;
-            ext = QSizeF(ext.width() * int32(8) / int32(12), ext.height() * int32(16) / int32(20));
+            setExtent(ext, ext.width() * int32(8) / int32(12), ext.height() * int32(16) / int32(20));
             break;
         }
         case SetMapMode:
-            s.mapMode = static_cast<int>(uint32(8));
+            setMapMode(uint32(8));
             break;
         case SetBkMode:
             s.opaqueBk = uint32(8) == 2;
@@ -1555,7 +1718,8 @@ private:
             createBrush();
             break;
         case CreateDibPatternBrushPt:
-            createPatternBrush();
+        case CreateMonoBrush:
+            createPatternBrush(type == CreateMonoBrush);
             break;
         case CreatePalette:
             createPalette();
@@ -1571,6 +1735,7 @@ private:
             break;
         case BeginPath:
             m_inPath = true;
+            m_hasPath = true;
             m_path = QPainterPath();
             break;
         case EndPath:
@@ -1578,25 +1743,44 @@ private:
             break;
         case AbortPath:
             m_inPath = false;
+            m_hasPath = false;
             m_path = QPainterPath();
+            break;
+        case WidenPath:
+            if (m_hasPath && !m_inPath)
+                widenPath();
             break;
         case CloseFigure:
             if (m_inPath)
                 m_path.closeSubpath();
             break;
+        // Each uses the path up; with no path defined (never begun, or used up already) each does
+        // nothing, so a clip is never narrowed to nothing by a path that is not there.
         case FillPath:
         case StrokeAndFillPath:
         case StrokePath:
-            m_inPath = false;
+            if (!m_hasPath)
+                break;
+            m_inPath = m_hasPath = false;
             m_path.setFillRule(s.fillRule);
             fillAndStroke(m_path, type != StrokePath, type != FillPath);
             m_path = QPainterPath();
             break;
         case SelectClipPath:
-            m_inPath = false;
+            // GDI takes only a closed path as the clip.
+            if (!m_hasPath || m_inPath)
+                break;
+            m_inPath = m_hasPath = false;
             m_path.setFillRule(s.fillRule);
             combineClip(toDevice(m_path), uint32(8));
             m_path = QPainterPath();
+            break;
+        case SetMetaRgn:
+            // The clip joins the meta region, and the clip itself starts afresh within it.
+            if (s.clip) {
+                s.metaClip = s.metaClip ? s.metaClip->intersected(*s.clip) : *s.clip;
+                s.clip.reset();
+            }
             break;
         case IntersectClipRect:
         case ExcludeClipRect: {
@@ -1634,7 +1818,10 @@ private:
             break;
         case ExtTextOutA:
         case ExtTextOutW:
-            text(type == ExtTextOutW);
+            textOut(type == ExtTextOutW);
+            break;
+        case SmallTextOut:
+            smallTextOut();
             break;
         default:
             break; // comments (EMF+ among them), palettes and the rest draw nothing
@@ -1642,6 +1829,7 @@ private:
     }
 
     std::span<const std::byte> m_d;
+    EmfGeometry m_geometry;
     std::span<const std::byte> m_record;
     QPainter& m_painter;
     DecodeLimits m_decodeLimits;
@@ -1656,7 +1844,9 @@ private:
     State m_state;
     std::vector<State> m_saved;
     std::unordered_map<std::uint32_t, Object> m_objects;
-    bool m_inPath = false;
+    bool m_plusFellShort = false;
+    bool m_inPath = false;  // between BeginPath and EndPath
+    bool m_hasPath = false; // a path is defined, and not used up yet
     QPainterPath m_path;
 };
 
@@ -1666,16 +1856,84 @@ bool looksLikeEmf(std::span<const std::byte> d) {
     return d.size() >= kMinHeaderSize && u32(d, 0) == kRecordHeader && u32(d, 40) == kSignature;
 }
 
-std::optional<QSize> emfFrameHimetric(std::span<const std::byte> d) {
+std::optional<EmfGeometry> emfGeometry(std::span<const std::byte> d) {
     if (!looksLikeEmf(d))
         return std::nullopt;
-    const std::int64_t width = static_cast<std::int64_t>(i32(d, 32)) - i32(d, 24);
-    const std::int64_t height = static_cast<std::int64_t>(i32(d, 36)) - i32(d, 28);
+    const auto rect = [&d](std::size_t at) {
+        return std::array<double, 4>{static_cast<double>(i32(d, at)), static_cast<double>(i32(d, at + 4)),
+                                     static_cast<double>(i32(d, at + 8)), static_cast<double>(i32(d, at + 12))};
+    };
+    const auto bounds = rect(8);
+    const auto frame = rect(24);
+    // Producers write frames right to left or bottom to top; the picture is the same.
+    const double frameWidth = std::abs(frame[2] - frame[0]);
+    const double frameHeight = std::abs(frame[3] - frame[1]);
+    const bool hasFrame = frameWidth > 0 && frameHeight > 0;
+    // Bounds are inclusive; (0, 0, -1, -1) says nothing was drawn.
+    const double boundsWidth = bounds[2] - bounds[0] + 1;
+    const double boundsHeight = bounds[3] - bounds[1] + 1;
+    const bool hasBounds = boundsWidth > 0 && boundsHeight > 0;
+    const std::uint32_t headerSize = u32(d, 4);
+    const auto ratio = [&](std::size_t pxAt, std::size_t mmAt, std::size_t umAt, double framed, double drawn) {
+        const double px = i32(d, pxAt);
+        const double mm = i32(d, mmAt);
+        if (px > 0 && mm > 0)
+            return px / mm;
+        if (px > 0 && headerSize >= 108 && d.size() >= 108 && i32(d, umAt) > 0)
+            return px * 1000.0 / i32(d, umAt);
+        if (hasFrame && hasBounds)
+            return drawn / (framed / 100.0);
+        return 96.0 / 25.4;
+    };
+    EmfGeometry g;
+    g.pxPerMmX = ratio(72, 80, 100, frameWidth, boundsWidth);
+    g.pxPerMmY = ratio(76, 84, 104, frameHeight, boundsHeight);
+    if (hasFrame) {
+        g.frame = QRectF(QPointF(std::min(frame[0], frame[2]), std::min(frame[1], frame[3])),
+                         QSizeF(frameWidth, frameHeight));
+    } else if (hasBounds) {
+        const double kx = 100.0 / g.pxPerMmX;
+        const double ky = 100.0 / g.pxPerMmY;
+        g.frame = QRectF(bounds[0] * kx, bounds[1] * ky, boundsWidth * kx, boundsHeight * ky);
+    } else {
+        return std::nullopt;
+    }
+    return g;
+}
+
+std::optional<QSize> emfFrameHimetric(std::span<const std::byte> d) {
+    const auto geometry = emfGeometry(d);
+    if (!geometry)
+        return std::nullopt;
+    const double width = std::round(geometry->frame.width());
+    const double height = std::round(geometry->frame.height());
     // Up to about 21 metres a side; larger frames are damage, not drawings.
-    constexpr std::int64_t kMaxFrame = 2'100'000;
-    if (width <= 0 || height <= 0 || width > kMaxFrame || height > kMaxFrame)
+    constexpr double kMaxFrame = 2'100'000;
+    if (!(width >= 1 && height >= 1 && width <= kMaxFrame && height <= kMaxFrame))
         return std::nullopt;
     return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+std::size_t emfRecordStep(std::span<const std::byte> d, std::size_t pos) {
+    if (pos > d.size() || d.size() - pos < 8)
+        return 0;
+    const std::size_t size = u32(d, pos + 4);
+    if (size < 8 || size > d.size() - pos)
+        return 0;
+    if (recordCanStart(d, pos + size))
+        return size;
+    // The next record lies after the padding the size left out, or (for a comment whose size
+    // disagrees with its data) where the comment's own data ends.
+    std::vector<std::size_t> steps{(size + 3) & ~std::size_t{3}};
+    if (u32(d, pos) == Comment && size >= 12) {
+        const std::size_t data = u32(d, pos + 8);
+        if (data <= d.size() - pos - 12)
+            steps.insert(steps.end(), {12 + data, (12 + data + 3) & ~std::size_t{3}});
+    }
+    for (std::size_t step : steps)
+        if (step >= 8 && step <= d.size() - pos && recordCanStart(d, pos + step))
+            return step;
+    return size;
 }
 
 QString checkEmf(std::span<const std::byte> d, const EmfLimits& limits) {
@@ -1693,25 +1951,36 @@ QString checkEmf(std::span<const std::byte> d, const EmfLimits& limits) {
     while (pos + 8 <= d.size()) {
         const std::uint32_t type = u32(d, pos);
         const std::uint32_t size = u32(d, pos + 4);
-        if (size < 8 || size % 4 != 0 || (pos > 0 && type == kRecordHeader))
+        if (size < 8 || (pos > 0 && type == kRecordHeader))
             return QStringLiteral("damaged metafile record");
         if (size > d.size() - pos)
             return QStringLiteral("metafile cut short");
         if (++count > limits.maxRecords)
             return QStringLiteral("too many metafile records");
-        pos += size;
         if (type == kRecordEof)
             return {};
+        pos += emfRecordStep(d, pos);
     }
-    return QStringLiteral("metafile cut short");
+    // The records end with the file, without an end record: whole, unless the header counts more
+    // bytes than there are.
+    if (u32(d, 48) > d.size())
+        return QStringLiteral("metafile cut short");
+    return {};
 }
 
 bool playEmfWithin(std::span<const std::byte> data, QPainter& painter, const QRectF& frame,
                    const DecodeLimits& decodeLimits, const EmfLimits& limits, EmfBudget& budget, EmfStream stream) {
     if (!looksLikeEmf(data) || frame.isEmpty() || budget.depth >= kMaxMetafileDepth || budget.expired())
         return false;
+    const auto geometry = emfGeometry(data);
+    if (!geometry)
+        return false;
     try {
-        return Player(data, painter, frame, decodeLimits, limits, budget, stream).play();
+        Player player(data, *geometry, painter, frame, decodeLimits, limits, budget, stream);
+        const bool finished = player.play();
+        if (!player.plusFellShort())
+            return finished;
+        return Player(data, *geometry, painter, frame, decodeLimits, limits, budget, EmfStream::PlainOnly).play();
     } catch (const std::exception&) {
         return false;
     }

@@ -19,9 +19,28 @@ namespace picture {
 /// True when the bytes start with an enhanced-metafile header record.
 bool looksLikeEmf(std::span<const std::byte> data);
 
-/// The size the header's frame gives, in HIMETRIC (1/100 mm), or nothing for a bad header or an
-/// empty frame.
+/// Where a metafile's picture lies on its reference device, as its header gives it.
+struct EmfGeometry {
+    /// HIMETRIC (1/100 mm): the header's frame, turned the right way round; when the frame is empty,
+    /// the bounds of what was drawn, as producers that leave the frame out expect.
+    QRectF frame;
+    /// Reference-device pixels per millimetre, from the device's size in pixels and millimetres (or
+    /// micrometres, or the frame beside the bounds when the millimetres are missing).
+    double pxPerMmX = 96.0 / 25.4;
+    double pxPerMmY = 96.0 / 25.4;
+};
+
+/// The geometry of a metafile's header, or nothing for a bad header or a picture of no size.
+std::optional<EmfGeometry> emfGeometry(std::span<const std::byte> data);
+
+/// The size of the picture in HIMETRIC (1/100 mm), from emfGeometry, or nothing for a bad header or
+/// a picture of no size.
 std::optional<QSize> emfFrameHimetric(std::span<const std::byte> data);
+
+/// How far the record at `pos` reaches: its size, or that size rounded up to whole 32-bit words (or a
+/// comment's own data size) when producers left the padding out of it and the next record lies
+/// there. 0 when no whole record starts at `pos`.
+std::size_t emfRecordStep(std::span<const std::byte> data, std::size_t pos);
 
 /// What a metafile may cost to check and to draw.
 struct EmfLimits {
@@ -34,9 +53,10 @@ struct EmfLimits {
     std::chrono::milliseconds maxDrawTime{5000};
 };
 
-/// Checks the record structure of an enhanced metafile: a header with a frame, every record inside
-/// the data with an aligned size, an end record, at most `maxRecords` records. Gives the reason when
-/// it does not hold together, or an empty string. No file I/O; never throws.
+/// Checks the record structure of an enhanced metafile: a header with a frame (or bounds), every
+/// record inside the data, at most `maxRecords` records, up to an end record or the end of a file
+/// that is as long as its header says. Gives the reason when it does not hold together, or an
+/// empty string. No file I/O; never throws.
 QString checkEmf(std::span<const std::byte> data, const EmfLimits& limits = {});
 
 /// Which records of a metafile draw it.

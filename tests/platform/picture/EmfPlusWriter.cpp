@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -53,20 +54,36 @@ void setU32(QByteArray& data, qsizetype at, std::uint32_t v) {
 }
 } // namespace
 
-File::File(Kind kind, int dpi) {
+File::File(Kind kind, int dpi, const HeaderFields& header) : m_kind(kind) {
     Bytes h;
-    h.u32(1).u32(108);
-    for (int v : {0, 0, 319, 239, 0, 0, 10000, 7500})
+    h.u32(1).u32(0); // the size, set below
+    for (int v : header.bounds)
         h.i32(v);
-    h.u32(0x464D4520).u32(0x10000).u32(0).u32(0).u16(16).u16(0).u32(0).u32(0).u32(0);
-    for (int v : {320, 240, 100, 75})
+    for (int v : header.frame)
         h.i32(v);
-    h.u32(0).u32(0).u32(0);   // no pixel format; not for OpenGL
-    h.u32(100000).u32(75000); // the device in micrometres
+    const auto chars = static_cast<std::uint32_t>(header.description.isEmpty() ? 0 : header.description.size() + 1);
+    const std::uint32_t fixed = header.extensions ? 108 : 88;
+    h.u32(0x464D4520).u32(0x10000).u32(0).u32(0).u16(16).u16(0).u32(chars).u32(chars ? fixed : 0).u32(0);
+    for (int v :
+         {header.device.width(), header.device.height(), header.millimetres.width(), header.millimetres.height()})
+        h.i32(v);
+    if (header.extensions) {
+        h.u32(0).u32(0).u32(0); // no pixel format; not for OpenGL
+        h.i32(header.micrometres.width()).i32(header.micrometres.height());
+    }
+    if (chars)
+        h.utf16(header.description).u16(0).pad4();
     m_data = h;
+    setU32(m_data, 4, static_cast<std::uint32_t>(m_data.size()));
+    if (kind == Kind::Plain)
+        return;
     // The EMF+ header record, alone in the first comment.
     plus(Header, kind == Kind::Dual ? 1 : 0,
-         Bytes().u32(kVersion).u32(1).u32(static_cast<std::uint32_t>(dpi)).u32(static_cast<std::uint32_t>(dpi)));
+         Bytes()
+             .u32(kVersion)
+             .u32(header.printer ? 0 : 1)
+             .u32(static_cast<std::uint32_t>(dpi))
+             .u32(static_cast<std::uint32_t>(dpi)));
     flush();
 }
 
@@ -97,6 +114,12 @@ File& File::object(int id, int type, const QByteArray& data, std::size_t chunk) 
     return *this;
 }
 
+File& File::raw(const QByteArray& bytes) {
+    flush();
+    m_data.append(bytes);
+    return *this;
+}
+
 File& File::flush() {
     if (m_comment.isEmpty())
         return *this;
@@ -123,11 +146,14 @@ File& File::plain(std::uint32_t type, std::initializer_list<std::uint32_t> param
     return *this;
 }
 
-QByteArray File::bytes() const {
+QByteArray File::bytes(Ending ending) const {
     File copy = *this;
-    copy.plus(EndOfFile).flush();
+    if (ending == Ending::Both && m_kind != Kind::Plain)
+        copy.plus(EndOfFile);
+    copy.flush();
     QByteArray out = copy.m_data;
-    out.append(Bytes().u32(14).u32(20).u32(0).u32(16).u32(20).data());
+    if (ending != Ending::None)
+        out.append(Bytes().u32(14).u32(20).u32(0).u32(16).u32(20).data());
     setU32(out, 48, static_cast<std::uint32_t>(out.size()));
     // The header counts the records, as other readers expect.
     std::uint32_t records = 0;
@@ -135,7 +161,7 @@ QByteArray File::bytes() const {
         std::uint32_t size = 0;
         for (int i = 0; i < 4; ++i)
             size |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[at + 4 + i])) << (8 * i);
-        at += static_cast<qsizetype>(size);
+        at += static_cast<qsizetype>(std::max<std::uint32_t>(size, 8));
     }
     setU32(out, 52, records);
     return out;
@@ -367,6 +393,14 @@ QByteArray points(const std::vector<QPointF>& pts) {
 }
 
 namespace {
+// The inclusive device-unit bounds GDI keeps in a drawing record: around `pts`, `margin` wider.
+std::array<std::uint32_t, 4> boundsOf(const std::vector<QPointF>& pts, double margin) {
+    const QRectF r =
+        QPolygonF(QList<QPointF>(pts.begin(), pts.end())).boundingRect().adjusted(-margin, -margin, margin, margin);
+    const auto at = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v)); };
+    return {at(std::floor(r.left())), at(std::floor(r.top())), at(std::ceil(r.right()) - 1),
+            at(std::ceil(r.bottom()) - 1)};
+}
 std::uint32_t fixed(double v) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 16)));
 }
@@ -389,8 +423,9 @@ PlainShapes& PlainShapes::fillPolygon(const std::vector<QPointF>& pts, std::uint
         b.u32(fixed(p.x())).u32(fixed(p.y()));
     // EMR_POLYGON: bounds, count, points.
     m_file.plain(3, {0, 0, 0, 0, static_cast<std::uint32_t>(pts.size())}, b);
-    m_file.plain(60, {});           // EndPath
-    m_file.plain(62, {0, 0, 0, 0}); // FillPath
+    m_file.plain(60, {}); // EndPath
+    const auto r = boundsOf(pts, 0);
+    m_file.plain(62, {r[0], r[1], r[2], r[3]}); // FillPath
     m_file.plain(37, {0x80000000}).plain(40, {brush});
     m_file.plain(34, {0xFFFFFFFF}); // RestoreDC
     return *this;
@@ -413,7 +448,8 @@ PlainShapes& PlainShapes::strokePolyline(const std::vector<QPointF>& pts, std::u
         b.u32(fixed(p.x())).u32(fixed(p.y()));
     m_file.plain(4, {0, 0, 0, 0, static_cast<std::uint32_t>(pts.size())}, b);
     m_file.plain(60, {});
-    m_file.plain(64, {0, 0, 0, 0}); // StrokePath
+    const auto r = boundsOf(pts, width / 2.0);
+    m_file.plain(64, {r[0], r[1], r[2], r[3]}); // StrokePath
     m_file.plain(37, {0x80000007}).plain(40, {pen});
     m_file.plain(34, {0xFFFFFFFF});
     return *this;

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QTransform>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -103,12 +105,28 @@ enum : int {
 // Units.
 enum : int { UnitWorld = 0, UnitDisplay, UnitPixel, UnitPoint, UnitInch, UnitDocument, UnitMillimeter };
 
-enum class Kind { Dual, PlusOnly };
+/// Dual: EMF+ records with plain stand-ins; PlusOnly: EMF+ records alone; Plain: no EMF+ at all.
+enum class Kind { Dual, PlusOnly, Plain };
+
+/// The header fields as a file gives them; rectangles as left, top, right, bottom (inclusive).
+struct HeaderFields {
+    std::array<int, 4> bounds{0, 0, 319, 239};   ///< device units
+    std::array<int, 4> frame{0, 0, 10000, 7500}; ///< HIMETRIC
+    QSize device{320, 240};
+    QSize millimetres{100, 75};
+    bool extensions = true; ///< the pixel-format, OpenGL and micrometre fields (108 bytes, else 88)
+    QSize micrometres{100000, 75000};
+    QString description;
+    bool printer = false; ///< the EMF+ header says a printer, not a screen, was the reference device
+};
+
+/// Which end records a file gets.
+enum class Ending { Both, WithoutEmfPlusEnd, None };
 
 /// A metafile under construction.
 class File {
 public:
-    explicit File(Kind kind = Kind::Dual, int dpi = 96);
+    explicit File(Kind kind = Kind::Dual, int dpi = 96, const HeaderFields& header = {});
 
     /// An EMF+ record; records are gathered into one comment until a plain record follows.
     File& plus(std::uint16_t type, std::uint16_t flags = 0, const QByteArray& data = {});
@@ -116,14 +134,18 @@ public:
     File& object(int id, int type, const QByteArray& data, std::size_t chunk = 0);
     /// A plain record with 32-bit parameters and optional trailing bytes.
     File& plain(std::uint32_t type, std::initializer_list<std::uint32_t> params, const QByteArray& tail = {});
+    /// Bytes taken as they are, however they break the rules: a record of an odd size, junk.
+    File& raw(const QByteArray& bytes);
     /// Ends the comment being gathered.
     File& flush();
-    /// The whole metafile, closed by the EMF+ end record and the plain end record.
-    QByteArray bytes() const;
+    /// The whole metafile, closed by the EMF+ end record (not in a plain file) and the plain end
+    /// record as `ending` says, with its byte and record counts in the header.
+    QByteArray bytes(Ending ending = Ending::Both) const;
 
 private:
     QByteArray m_data;
     QByteArray m_comment;
+    Kind m_kind;
 };
 
 // Objects.

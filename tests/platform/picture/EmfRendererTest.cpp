@@ -320,17 +320,25 @@ TEST(EmfRenderer, ChecksTheRecordStructure) {
     QByteArray bigRecord = good;
     bigRecord[4] = '\xF0';
     bigRecord[7] = '\x7F';
+    // A frame of nothing over bounds of nothing: no size to show the picture at.
     QByteArray emptyFrame = good;
     emptyFrame.replace(32, 4, QByteArray(4, '\0'));
+    emptyFrame.replace(16, 8, QByteArray(8, '\xFF'));
+    // Cut where a record ends, but the header counts the bytes that are missing.
+    QByteArray cutAtRecord = good.left(good.size() - 20);
+    const auto whole = static_cast<std::uint32_t>(good.size());
+    for (int i = 0; i < 4; ++i)
+        cutAtRecord[48 + i] = static_cast<char>((whole >> (8 * i)) & 0xFF);
     struct Case {
         const char* what;
         QByteArray data;
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"cut before its end record", good.left(good.size() - 20), "metafile cut short"},
+        {"cut inside its last record", good.left(good.size() - 24), "metafile cut short"},
+        {"cut before its end record, the header counting more", cutAtRecord, "metafile cut short"},
         {"a header claiming 2 GB", bigRecord, "damaged header"},
-        {"an empty frame", emptyFrame, "damaged header"},
+        {"an empty frame and no bounds", emptyFrame, "damaged header"},
         {"not a metafile", QByteArray(200, 'x'), "not a picture format we read"},
     };
     for (const Case& c : cases)

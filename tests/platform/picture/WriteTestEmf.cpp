@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler]: writes the
+// write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]: writes the
 // shapes metafile of the picture tests (sizes in HIMETRIC), the one with many kinds of records, or
 // the EMF+ fixtures (a chart with and without plain records, many EMF+ features in one picture), for
-// seeding the metafile fuzz corpus and for the fixtures in tests/data/pictures.
+// seeding the metafile fuzz corpus and for the fixtures in tests/data/pictures; "quirks" writes
+// the producer-quirk metafiles of EmfQuirks.h into the folder FILE.
 #include "tests/platform/picture/EmfPlusWriter.h"
+#include "tests/platform/picture/EmfQuirks.h"
 #include "tests/platform/picture/EmfWriter.h"
 
 #include <QFile>
@@ -13,8 +15,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3 && argc != 4) {
-        std::fprintf(stderr,
-                     "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler]\n");
+        std::fprintf(
+            stderr,
+            "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]\n");
         return 2;
     }
     if (argc == 3) {
@@ -22,6 +25,8 @@ int main(int argc, char** argv) {
         const QByteArray kind(argv[2]);
         if (kind == "rich")
             return writeRichTestEmf(file) ? 0 : 1;
+        if (kind == "quirks") // `file` is a folder
+            return emfquirks::writeQuirks(file) ? 0 : 1;
         QByteArray emf;
         if (kind == "chart-dual")
             emf = emfplus::chart(emfplus::Kind::Dual);
