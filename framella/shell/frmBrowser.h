@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 class ErrorReporter;
 class FolderTreeItem;
 class FolderTreeview;
@@ -54,8 +56,13 @@ public:
 
     /// Hands the external program command lines to the thumbnail list (for cells created from now on).
     void ApplySetting(const SettingRecord& setting);
+    /// Shows `folder` in the folder tree and loads it into the thumbnail list, then makes the cell
+    /// of `fileToSelect` (a file of that folder, or empty) the selected one and scrolls it into view
+    /// as soon as the grid stands. The load starts from the event loop (this returns at once); a
+    /// load that is running is stopped first, as when the user chooses another folder.
+    void OpenFolder(const QString& folder, const QString& fileToSelect = {});
     /// True while a folder is being loaded.
-    bool isLoading() const { return m_loadDepth > 0; }
+    bool isLoading() const { return m_driving; }
 
     FolderTreeview* ftvExplorer() const { return m_ftvExplorer; }
     ctlQEXHProgress* prgImageLoading() const { return m_prgImageLoading; }
@@ -109,6 +116,14 @@ private:
     void onLoadFromPath(const QString& SearchPath, const QString& FileName, int ImageIndex, int ImageLoaded,
                         int ImageTotal);
     void onAfterLoadFromPath(const QString& SearchPath, int ImageTotal);
+    void onFolderChanged(const QString& SearchPath, int ImageTotal);
+    /// A folder to load; the newest request wins.
+    struct FolderRequest {
+        QString path;
+        QString selectFile;
+    };
+    void requestFolder(FolderRequest request);
+    void runRequests();
     void onItemClick(int Index);
     void onItemDblClick(int Index);
     void onListRightClick();
@@ -137,7 +152,11 @@ private:
     ctlQEXHProgress* m_prgImageLoading = nullptr;
     QPointer<ctlThumbNailList> m_thumbNailList;
 
-    int m_loadDepth = 0;
+    // Folder loads run one after another from one driver: a request during a load stops it and is
+    // loaded next; a close during a load closes once the driver has returned.
+    std::optional<FolderRequest> m_request;
+    bool m_driving = false;
+    bool m_runPosted = false;
     bool m_unloaded = false;
     bool m_closePending = false;
     bool m_firstShow = true;

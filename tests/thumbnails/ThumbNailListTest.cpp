@@ -127,7 +127,8 @@ TEST_F(ListTest, RemoveAndClear) {
     list.RemoveItem(2);
     EXPECT_EQ(list.ItemCount(), 4); // no renumbering
     EXPECT_THROW(list.Item(2), AppError);
-    EXPECT_EQ(list.Item(4)->rect().topLeft(), QPoint(5, 123)); // its grid place is kept
+    // Its place closes, as when a file leaves the shown folder: cell 4 moves up to the third place.
+    EXPECT_EQ(list.Item(4)->rect().topLeft(), QPoint(225, 5));
     list.RemoveItem(4);
     EXPECT_EQ(list.ItemCount(), 3);
     try {

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+/// Listing a folder's picture files and comparing two listings: plain functions without widgets,
+/// safe on worker threads (the load session lists and compares on the pool, never on the GUI thread).
+namespace thumbnails {
+
+/// One picture file of a folder as a listing saw it.
+struct FolderEntry {
+    QString name;        ///< without the folder
+    quint64 inode = 0;   ///< 0 when unknown
+    qint64 size = 0;     ///< bytes
+    qint64 modified = 0; ///< last change of the contents, nanoseconds since the epoch
+    friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+/// A folder's picture files in the grid's order.
+using FolderSnapshot = std::vector<FolderEntry>;
+
+/// Matches file names against ";"-separated wildcard patterns without regard to case. "*.EXT"
+/// patterns (the usual kind) are checked as endings, others as wildcards.
+class NameFilter {
+public:
+    explicit NameFilter(const QString& filter);
+    bool matches(const QString& name) const;
+    bool isEmpty() const { return m_suffixes.isEmpty() && m_patterns.empty(); }
+
+private:
+    QStringList m_suffixes; // ".jpg", lower case
+    std::vector<QRegularExpression> m_patterns;
+};
+
+/// Whether `a` comes before `b` in the grid: by name without regard to case, the exact name
+/// deciding between names that differ only in case.
+bool nameLess(const QString& a, const QString& b);
+
+/// The folder's ordinary files (symbolic links to files count, hidden ones and folders do not) whose
+/// names match `filter`, sorted with nameLess, with their inode, size and time of change. A folder
+/// that cannot be listed throws AppError 76 ("Path not found"). A file that goes while it is
+/// listed is left out.
+FolderSnapshot listFolder(const QString& folder, const QString& filter);
+
+/// The names of listFolder, for callers that need nothing else.
+QStringList listPictureFiles(const QString& folder, const QString& filter);
+
+/// Joins a folder and a name without doubling the separator.
+QString joinPath(const QString& folder, const QString& name);
+
+/// What changed between two listings of one folder. A file that went under one name and came under
+/// another with the same inode, size and time of change was renamed (or moved within the folder);
+/// one that kept its name but not its inode, size or time was written anew.
+struct FolderChanges {
+    std::vector<FolderEntry> added;                       ///< in grid order
+    std::vector<QString> removed;                         ///< names
+    std::vector<std::pair<QString, FolderEntry>> renamed; ///< old name, new entry
+    std::vector<FolderEntry> rewritten;
+    bool isEmpty() const { return added.empty() && removed.empty() && renamed.empty() && rewritten.empty(); }
+};
+
+/// Compares a folder's listing before and after (both as listFolder gives them).
+FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& after);
+
+} // namespace thumbnails
