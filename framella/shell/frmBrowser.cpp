@@ -376,7 +376,8 @@ void frmBrowser::OpenFolder(const QString& folder, const QString& fileToSelect) 
     if (m_unloaded)
         return;
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString file = fileToSelect.isEmpty() ? QString() : QDir::cleanPath(QDir(path).absoluteFilePath(fileToSelect));
+    const QString file =
+        fileToSelect.isEmpty() ? QString() : QDir::cleanPath(QDir(path).absoluteFilePath(fileToSelect));
     // The tree shows the folder; a selection the program makes loads nothing by itself.
     m_ftvExplorer->SelectPath(path, true);
     m_request = FolderRequest{path, file};

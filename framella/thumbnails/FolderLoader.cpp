@@ -200,8 +200,8 @@ struct FolderLoader::Run {
                 result = loadThumbnail(*run->loader, pick.job->path, pick.job->size, run->background,
                                        pick.job->redraw ? pick.job->size : QSize());
             else
-                result = loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background,
-                                       minThumbnail);
+                result =
+                    loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background, minThumbnail);
             QMutexLocker lock(&run->mutex);
             if (run->cancelled.load()) {
                 --run->workers;

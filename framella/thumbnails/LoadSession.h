@@ -31,9 +31,9 @@ struct LoadedFile;
 /// How a folder load ended, for the call that waits for it.
 struct LoadOutcome {
     bool ended = false;
-    bool cancelled = false;                 ///< stopped before its end (nothing more was raised)
-    std::optional<AppError> listingError;   ///< the folder could not be listed
-    std::vector<AppError> failures;         ///< files that could not be read, in file order
+    bool cancelled = false;               ///< stopped before its end (nothing more was raised)
+    std::optional<AppError> listingError; ///< the folder could not be listed
+    std::vector<AppError> failures;       ///< files that could not be read, in file order
     int total = 0;
 };
 

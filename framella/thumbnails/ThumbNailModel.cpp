@@ -149,7 +149,8 @@ void ThumbNailModel::setDevicePixelRatio(qreal ratio) {
             continue;
         }
         const void* before = cell->styleId();
-        const auto found = std::find_if(made.begin(), made.end(), [before](const auto& m) { return m.first == before; });
+        const auto found =
+            std::find_if(made.begin(), made.end(), [before](const auto& m) { return m.first == before; });
         if (found != made.end()) {
             cell->copyStyleFrom(*found->second);
         } else {

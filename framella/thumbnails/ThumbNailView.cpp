@@ -8,8 +8,8 @@
 #include "framella/thumbnails/ctlThumbNailList.h"
 
 #include <QHelpEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QToolTip>
 
 namespace thumbnails {

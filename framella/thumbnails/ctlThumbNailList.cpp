@@ -71,8 +71,7 @@ ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporte
     }
     m_vsr->resize(kScrollBarExtent, 0);
     m_hsr->resize(0, kScrollBarExtent);
-    connect(m_vsr, &QScrollBar::valueChanged, this,
-            [this](int value) { scrollTo(m_grid->surface().left(), -value); });
+    connect(m_vsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(m_grid->surface().left(), -value); });
     connect(m_hsr, &QScrollBar::valueChanged, this, [this](int value) { scrollTo(-value, m_grid->surface().top()); });
     m_menu = createAutoVerbMenu(this);
     thumbnails::accessibility::install();
@@ -199,7 +198,8 @@ void ctlThumbNailList::sessionFolderChanged(const thumbnails::FolderUpdate& upda
     if (const ThumbNailCell* anchor = itemOrNull(m_anchorIndex)) {
         const int border = borderWidth(m_borderStyle);
         const int top = m_anchorOffset.y() - border - anchor->Top();
-        m_grid->moveSurface(QPoint(m_grid->surface().left(), std::clamp(top, -std::max(0, m_grid->verticalMaximum()), 0)));
+        m_grid->moveSurface(
+            QPoint(m_grid->surface().left(), std::clamp(top, -std::max(0, m_grid->verticalMaximum()), 0)));
     }
     m_anchorIndex = 0;
     syncScrollBars();
