@@ -21,8 +21,10 @@ namespace {
 /// Files whose changes are watched one by one: those in view (a folder's own notices miss a file
 /// written anew in place). More would cost the system's watches for little.
 constexpr int kMostWatchedFiles = 256;
-/// How many new cells one turn makes at most before it looks at the clock.
+/// How many new cells one step makes before it looks at the clock, and one turn at most: a burst
+/// of new files comes into the grid in batches, with the window's turn between them.
 constexpr int kAddedPerStep = 64;
+constexpr int kAddedPerTurn = 256;
 
 } // namespace
 
@@ -230,7 +232,7 @@ void LoadSession::deliver() {
     m_state = State::Shown;
     m_paths = QStringList();
     endLoad();
-    m_watchFiles->start();
+    updateFileWatches();
 }
 
 void LoadSession::showEarly(int fileIndex) {
@@ -404,7 +406,8 @@ void LoadSession::applyPending() {
         return;
     FolderUpdate update;
     const auto pathOf = [this](const QString& name) { return joinPath(m_searchPath, name); };
-    while (!m_pending.empty() && (update.isEmpty() || slice.elapsed() < kSliceMs)) {
+    while (!m_pending.empty() && static_cast<int>(update.added.size()) < kAddedPerTurn &&
+           (update.isEmpty() || slice.elapsed() < kSliceMs)) {
         FolderChanges& changes = m_pending.front();
         // Removals, renames and rewrites cost little each: all at once.
         if (!changes.removed.empty()) {
@@ -439,7 +442,8 @@ void LoadSession::applyPending() {
         }
         changes.rewritten.clear();
         // New files: a few at a time, so a burst of a thousand comes in over several frames.
-        while (!changes.added.empty() && (update.added.empty() || slice.elapsed() < kSliceMs)) {
+        while (!changes.added.empty() && static_cast<int>(update.added.size()) < kAddedPerTurn &&
+               (update.added.empty() || slice.elapsed() < kSliceMs)) {
             const std::size_t n = std::min<std::size_t>(kAddedPerStep, changes.added.size());
             QStringList paths;
             for (std::size_t i = 0; i < n; ++i)
@@ -471,7 +475,7 @@ void LoadSession::applyPending() {
         m_applyPosted = true;
         QMetaObject::invokeMethod(this, &LoadSession::applyPending, Qt::QueuedConnection);
     }
-    m_watchFiles->start();
+    updateFileWatches();
 }
 
 void LoadSession::updateFileWatches() {

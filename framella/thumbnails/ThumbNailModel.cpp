@@ -101,9 +101,10 @@ std::vector<ThumbNailCell*> ThumbNailModel::insertInNameOrder(const QStringList&
         const auto at = std::upper_bound(m_order.begin(), m_order.end(), name, [this](const QString& n, int index) {
             return nameLess(n, sortName(*m_cells[static_cast<std::size_t>(index)]));
         });
+        const int place = static_cast<int>(at - m_order.begin());
         ThumbNailCell& cell = append(path);
         m_order.pop_back(); // placed below
-        places.emplace_back(static_cast<int>(at - m_order.begin()), cell.index());
+        places.emplace_back(place, cell.index());
         added.push_back(&cell);
     }
     std::stable_sort(places.begin(), places.end(), [this](const auto& a, const auto& b) {
