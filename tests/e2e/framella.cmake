@@ -28,3 +28,10 @@ add_test(NAME framella_e2e_density
                  ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(framella_e2e_density PROPERTIES TIMEOUT 180 LABELS e2e
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
+
+# The grid follows the shown folder: files copied in, deleted, renamed, written anew and a thousand at
+# once, read through the accessibility tree and seen in screenshots.
+add_test(NAME framella_e2e_live_folder
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_live.sh $<TARGET_FILE:framella> ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_live_folder PROPERTIES TIMEOUT 300 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
