@@ -23,7 +23,11 @@ if [ -d "$target" ] && [ "$(find "$target" -maxdepth 1 -name '*.jpg' | wc -l)" -
 fi
 rm -rf "$target"
 mkdir -p "$target"
-for ((n = 0; n < count; n++)); do
-    ln "$photos/photo$((n % 4 + 1)).jpg" "$target/$(printf 'IMG_%06d.jpg' "$n")"
-done
+# One process for all the links (a fork per link would take hours for 100,000).
+/usr/bin/python3 - "$photos" "$target" "$count" <<'PY'
+import os, sys
+photos, target, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for n in range(count):
+    os.link(f"{photos}/photo{n % 4 + 1}.jpg", f"{target}/IMG_{n:06d}.jpg")
+PY
 echo "$target"

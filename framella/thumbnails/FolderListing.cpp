@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -37,22 +38,6 @@ bool isSuffixPattern(const QString& pattern) {
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-/// What a file keeps when it is renamed.
-struct Identity {
-    quint64 inode;
-    qint64 size;
-    qint64 modified;
-    friend bool operator==(const Identity&, const Identity&) = default;
-};
-
-size_t qHash(const Identity& key, size_t seed = 0) {
-    return qHashMulti(seed, key.inode, key.size, key.modified);
-}
-
-qint64 nanoseconds(const timespec& t) {
-    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 } // namespace
 
@@ -115,12 +100,15 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter) {
         QString name = QFile::decodeName(e->d_name);
         if (!names.matches(name))
             continue;
-        struct stat info {};
-        // Follows a link: one to a file counts, a broken one or one to a folder does not.
-        if (::fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        entries.push_back(FolderEntry{std::move(name), static_cast<quint64>(info.st_ino),
-                                      static_cast<qint64>(info.st_size), nanoseconds(info.st_mtim)});
+        auto inode = static_cast<quint64>(e->d_ino);
+        if (e->d_type != DT_REG) {
+            // Follows a link: one to a file counts, a broken one or one to a folder does not.
+            struct stat info {};
+            if (::fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            inode = static_cast<quint64>(info.st_ino);
+        }
+        entries.push_back(FolderEntry{std::move(name), inode});
     }
     // Sorted by the lower-case name once per entry, not once per comparison.
     std::vector<QString> keys;
@@ -153,9 +141,9 @@ FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& a
     for (std::size_t i = 0; i < before.size(); ++i)
         beforeByName.insert(before[i].name, i);
 
-    FolderChanges changes;
     std::vector<bool> kept(before.size(), false);
     std::vector<const FolderEntry*> appeared;
+    std::vector<const FolderEntry*> replaced; // same name, another inode
     for (const FolderEntry& entry : after) {
         const auto found = beforeByName.constFind(entry.name);
         if (found == beforeByName.constEnd()) {
@@ -163,29 +151,54 @@ FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& a
             continue;
         }
         kept[*found] = true;
-        const FolderEntry& old = before[*found];
-        if (old.inode != entry.inode || old.size != entry.size || old.modified != entry.modified)
-            changes.rewritten.push_back(entry);
+        if (before[*found].inode != entry.inode)
+            replaced.push_back(&entry);
     }
-    // A file that went and one that came with the same identity were renamed.
-    QHash<Identity, std::size_t> gone;
+    // A file that went, or whose name another file took, and one that came with the same inode:
+    // the file was renamed.
+    QSet<QString> replacedNames;
+    for (const FolderEntry* entry : replaced)
+        replacedNames.insert(entry->name);
+    QHash<quint64, std::size_t> moved;
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (!kept[i] && before[i].inode != 0)
-            gone.insert(Identity{before[i].inode, before[i].size, before[i].modified}, i);
+        if (before[i].inode != 0 && (!kept[i] || replacedNames.contains(before[i].name)))
+            moved.insert(before[i].inode, i);
+    FolderChanges changes;
+    QSet<QString> renamedFrom;
     for (const FolderEntry* entry : appeared) {
-        const auto found = gone.find(Identity{entry->inode, entry->size, entry->modified});
-        if (entry->inode != 0 && found != gone.end()) {
+        const auto found = moved.find(entry->inode);
+        if (entry->inode != 0 && found != moved.end()) {
             changes.renamed.emplace_back(before[*found].name, *entry);
+            renamedFrom.insert(before[*found].name);
             kept[*found] = true;
-            gone.erase(found);
+            moved.erase(found);
         } else {
             changes.added.push_back(*entry);
         }
     }
+    for (const FolderEntry* entry : replaced) {
+        // The name's former file moved away: a new file came under its name.
+        if (renamedFrom.contains(entry->name))
+            changes.added.push_back(*entry);
+        else
+            changes.rewritten.push_back(*entry);
+    }
+    std::sort(changes.added.begin(), changes.added.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return nameLess(a.name, b.name); });
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i])
             changes.removed.push_back(before[i].name);
     return changes;
+}
+
+void shareNames(const FolderSnapshot& before, FolderSnapshot& after) {
+    QHash<QStringView, const QString*> byName;
+    byName.reserve(static_cast<qsizetype>(before.size()));
+    for (const FolderEntry& entry : before)
+        byName.insert(QStringView(entry.name), &entry.name);
+    for (FolderEntry& entry : after)
+        if (const QString* same = byName.value(QStringView(entry.name)))
+            entry.name = *same;
 }
 
 } // namespace thumbnails

@@ -12,12 +12,11 @@
 /// safe on worker threads (the load session lists and compares on the pool, never on the GUI thread).
 namespace thumbnails {
 
-/// One picture file of a folder as a listing saw it.
+/// One picture file of a folder as a listing saw it: its name (or its whole path, for callers that
+/// compare paths) and its inode, which a rename keeps.
 struct FolderEntry {
-    QString name;        ///< without the folder
-    quint64 inode = 0;   ///< 0 when unknown
-    qint64 size = 0;     ///< bytes
-    qint64 modified = 0; ///< last change of the contents, nanoseconds since the epoch
+    QString name;
+    quint64 inode = 0; ///< 0 when unknown
     friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
 };
 
@@ -42,9 +41,10 @@ private:
 bool nameLess(const QString& a, const QString& b);
 
 /// The folder's ordinary files (symbolic links to files count, hidden ones and folders do not) whose
-/// names match `filter`, sorted with nameLess, with their inode, size and time of change. A folder
-/// that cannot be listed throws AppError 76 ("Path not found"). A file that goes while it is
-/// listed is left out.
+/// names match `filter`, sorted with nameLess, with their inodes. Reads the folder itself only (a
+/// file is looked at only when the folder does not say what it is), so 100,000 files list in a few
+/// hundredths of a second. A folder that cannot be listed throws AppError 76 ("Path not found"). A
+/// file that goes while it is listed is left out.
 FolderSnapshot listFolder(const QString& folder, const QString& filter);
 
 /// The names of listFolder, for callers that need nothing else.
@@ -54,8 +54,9 @@ QStringList listPictureFiles(const QString& folder, const QString& filter);
 QString joinPath(const QString& folder, const QString& name);
 
 /// What changed between two listings of one folder. A file that went under one name and came under
-/// another with the same inode, size and time of change was renamed (or moved within the folder);
-/// one that kept its name but not its inode, size or time was written anew.
+/// another with the same inode was renamed (or moved within the folder); a name that now has another
+/// inode was written anew (saved through a new file renamed over it). A file written anew in place
+/// keeps its name and inode: listings do not tell, its watcher does.
 struct FolderChanges {
     std::vector<FolderEntry> added;                       ///< in grid order
     std::vector<QString> removed;                         ///< names
@@ -66,5 +67,9 @@ struct FolderChanges {
 
 /// Compares a folder's listing before and after (both as listFolder gives them).
 FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& after);
+
+/// Gives the entries of `after` that are in `before` under the same name the very strings of
+/// `before`, so a folder's snapshot taken again holds no second copy of its names.
+void shareNames(const FolderSnapshot& before, FolderSnapshot& after);
 
 } // namespace thumbnails

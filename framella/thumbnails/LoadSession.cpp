@@ -6,10 +6,8 @@
 #include "framella/thumbnails/ThumbNailCell.h"
 #include "framella/thumbnails/ThumbNailModel.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
-#include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -28,32 +26,10 @@ constexpr int kAddedPerTurn = 256;
 
 } // namespace
 
-/// Where work on the pool posts its results: the session while it lives and has not stopped.
-struct LoadSession::Mailbox {
-    QMutex mutex;
-    LoadSession* target = nullptr;
-
-    /// Runs `deliver` on the GUI thread with the session, unless the session stopped meanwhile.
-    template <typename Deliver> void post(Deliver deliver) {
-        QMutexLocker lock(&mutex);
-        if (!target)
-            return;
-        LoadSession* session = target;
-        QMetaObject::invokeMethod(
-            session,
-            [session, deliver = std::move(deliver)]() mutable {
-                if (session->m_state != State::Cancelled)
-                    deliver(*session);
-            },
-            Qt::QueuedConnection);
-    }
-};
-
 /// A new listing of the followed folder and what changed since the last one.
 struct LoadSession::Diff {
     std::shared_ptr<const FolderSnapshot> snapshot;
     FolderChanges changes;
-    bool unsettled = false; // a file was changed so recently that it may still be being written
     bool folderGone = false;
 };
 
@@ -64,10 +40,9 @@ LoadSession::LoadSession(const PictureLoader& loader, ThumbNailModel& model, Loa
       m_model(model),
       m_host(host),
       m_folder(new FolderLoader(loader, this)),
-      m_mailbox(std::make_shared<Mailbox>()),
+      m_replies(std::make_shared<background::ReplyBox<LoadSession>>(this)),
       m_renderSize(renderSize),
       m_background(background) {
-    m_mailbox->target = this;
     connect(m_folder, &FolderLoader::fileReady, this, &LoadSession::fileReady);
     connect(m_folder, &FolderLoader::loaded, this, &LoadSession::loaded);
     connect(m_folder, &FolderLoader::redrawn, this, &LoadSession::redrawn);
@@ -95,15 +70,24 @@ void LoadSession::start(const QString& searchPath, const QString& filter, std::s
     if (!searchPath.isEmpty())
         m_watcher->addPath(searchPath);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &LoadSession::folderTouched);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &LoadSession::folderTouched);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        m_touchedFiles.insert(path);
+        folderTouched();
+    });
     // Listing may wait on a slow disk or a network share: it is done on the pool.
-    FolderLoader::pool()->start([box = m_mailbox, searchPath, filter] {
+    FolderLoader::pool()->start([box = m_replies, searchPath, filter] {
         background::yieldToTheWindow();
         try {
             FolderSnapshot snapshot = listFolder(searchPath, filter);
-            box->post([snapshot = std::move(snapshot)](LoadSession& s) mutable { s.listed(std::move(snapshot)); });
+            box->post([snapshot = std::move(snapshot)](LoadSession& s) mutable {
+                if (s.m_state == State::Listing)
+                    s.listed(std::move(snapshot));
+            });
         } catch (const AppError& error) {
-            box->post([error](LoadSession& s) { s.listingFailed(error); });
+            box->post([error](LoadSession& s) {
+                if (s.m_state == State::Listing)
+                    s.listingFailed(error);
+            });
         }
     });
 }
@@ -113,10 +97,7 @@ void LoadSession::cancel() {
         return;
     const bool waited = isLoading();
     m_state = State::Cancelled;
-    {
-        QMutexLocker lock(&m_mailbox->mutex);
-        m_mailbox->target = nullptr;
-    }
+    m_replies->close();
     m_folder->cancel();
     if (m_watcher) {
         m_watcher->disconnect(this);
@@ -151,9 +132,15 @@ void LoadSession::listingFailed(const AppError& error) {
 void LoadSession::listed(FolderSnapshot snapshot) {
     if (m_state != State::Listing)
         return;
-    m_snapshot = std::make_shared<const FolderSnapshot>(std::move(snapshot));
-    const int total = static_cast<int>(m_snapshot->size());
+    const int total = static_cast<int>(snapshot.size());
     m_outcome->total = total;
+    // The folder as the grid knows it, by path: the strings are the cells' own.
+    for (FolderEntry& entry : snapshot) {
+        m_names.append(entry.name);
+        entry.name = joinPath(m_searchPath, entry.name);
+        m_paths.append(entry.name);
+    }
+    m_snapshot = std::make_shared<const FolderSnapshot>(std::move(snapshot));
     if (total == 0) {
         m_state = State::Shown;
         endLoad();
@@ -164,11 +151,8 @@ void LoadSession::listed(FolderSnapshot snapshot) {
     m_host.sessionListed(m_searchPath, total);
     if (m_state == State::Cancelled)
         return;
-    m_paths.reserve(total);
-    for (const FolderEntry& entry : *m_snapshot) {
-        m_paths.append(joinPath(m_searchPath, entry.name));
-        m_model.append(m_paths.last()).SetVisible(true);
-    }
+    for (const QString& path : std::as_const(m_paths))
+        m_model.append(path).SetVisible(true);
     m_host.sessionCellsMade();
     if (m_state == State::Cancelled)
         return;
@@ -214,7 +198,7 @@ void LoadSession::deliver() {
             m_outcome->failures.push_back(*result.error);
         if (ThumbNailCell* cell = m_model.cellForPath(m_paths.at(i)))
             fill(*cell, std::move(result));
-        m_host.sessionFileDone(m_searchPath, m_snapshot->at(static_cast<std::size_t>(i)).name, i, total);
+        m_host.sessionFileDone(m_searchPath, m_names.at(i), i, total);
         if (m_state != State::Loading)
             return;
         // The window gets its turn between slices: it paints, and takes clicks and keys.
@@ -231,6 +215,7 @@ void LoadSession::deliver() {
         return;
     m_state = State::Shown;
     m_paths = QStringList();
+    m_names = QStringList();
     endLoad();
     updateFileWatches();
 }
@@ -240,20 +225,23 @@ void LoadSession::showEarly(int fileIndex) {
     if (fileIndex < m_cursor || fileIndex >= static_cast<int>(m_paths.size()))
         return;
     ThumbNailCell* cell = m_model.cellForPath(m_paths.at(fileIndex));
-    if (!cell || cell->Picture() || !keeps(*cell))
+    if (!cell || cell->Picture())
         return;
+    // The drawing is handed over now either way: a result waiting for its turn holds no pixels.
     LoadedFile early = m_folder->peek(fileIndex);
-    if (early.picture)
+    if (!early.picture)
+        return;
+    if (keeps(*cell))
         fill(*cell, std::move(early));
+    else
+        cell->setPictureOnly(std::move(early.picture)); // drawn again if it comes into view
 }
 
 void LoadSession::fill(ThumbNailCell& cell, LoadedFile result) {
     if (result.picture) {
         if (cell.Picture() && result.image.isNull())
             return; // shown early; its drawing was handed over then
-        const QString path = cell.FilePath();
         cell.setRenderedPicture(std::move(result.picture), std::move(result.image));
-        cell.SetFileName(path);
         if (!cell.loadFailure().isEmpty())
             cell.setLoadFailure({});
         keepOrDrop(cell);
@@ -312,8 +300,16 @@ void LoadSession::requestRedraws() {
         const ThumbNailCell* cell = m_model.cellAt(p);
         if (!cell)
             break;
-        if (cell->needsRedraw() && !cell->FilePath().isEmpty())
+        if (cell->FilePath().isEmpty())
+            continue;
+        if (cell->needsRedraw()) {
             wanted.push_back(RedrawRequest{cell->FilePath(), cell->pictureDeviceSize()});
+        } else if (m_state == State::Shown && !cell->Picture() && !cell->loadFailure().isEmpty() &&
+                   m_retried.insert(cell->index()).second) {
+            // A file that could not be read may have been read while it was still being written:
+            // it is tried once more when it comes into view.
+            m_folder->load(cell->FilePath(), cell->pictureDeviceSize());
+        }
     }
     m_folder->setRedraws(std::move(wanted));
 }
@@ -324,6 +320,8 @@ void LoadSession::setRenderSize(QSize renderSize) {
 }
 
 void LoadSession::redrawn(const QString& path, const QImage& image) {
+    if (m_state == State::Cancelled)
+        return;
     ThumbNailCell* cell = m_model.cellForPath(path);
     if (!cell || !keeps(*cell))
         return;
@@ -332,6 +330,8 @@ void LoadSession::redrawn(const QString& path, const QImage& image) {
 }
 
 void LoadSession::loaded(const QString& path, const LoadedFile& file) {
+    if (m_state == State::Cancelled)
+        return;
     ThumbNailCell* cell = m_model.cellForPath(path);
     if (!cell)
         return;
@@ -354,23 +354,37 @@ void LoadSession::startDiff() {
         return;
     m_touched = false;
     m_diffRunning = true;
-    FolderLoader::pool()->start([box = m_mailbox, before = m_snapshot, folder = m_searchPath, filter = m_filter] {
+    QSet<QString> touchedFiles = std::exchange(m_touchedFiles, {});
+    FolderLoader::pool()->start([box = m_replies, before = m_snapshot, folder = m_searchPath, filter = m_filter,
+                                 touchedFiles = std::move(touchedFiles)] {
         background::yieldToTheWindow();
         Diff diff;
         try {
-            auto after = std::make_shared<FolderSnapshot>(listFolder(folder, filter));
-            diff.changes = diffListings(*before, *after);
-            const qint64 recent = (QDateTime::currentMSecsSinceEpoch() - kUnsettledMs) * 1'000'000;
-            diff.unsettled = std::any_of(after->begin(), after->end(),
-                                         [recent](const FolderEntry& e) { return e.modified >= recent; });
-            diff.snapshot = std::move(after);
+            FolderSnapshot after = listFolder(folder, filter);
+            for (FolderEntry& entry : after)
+                entry.name = joinPath(folder, entry.name);
+            diff.changes = diffListings(*before, after);
+            // Files written anew in place keep their names and inodes: their own notices tell.
+            for (const FolderEntry& entry : after) {
+                if (!touchedFiles.contains(entry.name))
+                    continue;
+                const bool known = std::any_of(diff.changes.rewritten.begin(), diff.changes.rewritten.end(),
+                                               [&](const FolderEntry& e) { return e.name == entry.name; });
+                if (!known)
+                    diff.changes.rewritten.push_back(entry);
+            }
+            shareNames(*before, after);
+            diff.snapshot = std::make_shared<const FolderSnapshot>(std::move(after));
         } catch (const AppError&) {
             // The folder itself went: so did its pictures.
             diff.folderGone = true;
             diff.snapshot = std::make_shared<const FolderSnapshot>();
             diff.changes = diffListings(*before, {});
         }
-        box->post([diff = std::move(diff)](LoadSession& s) mutable { s.diffed(std::move(diff)); });
+        box->post([diff = std::move(diff)](LoadSession& s) mutable {
+            if (s.m_state == State::Shown)
+                s.diffed(std::move(diff));
+        });
     });
 }
 
@@ -390,8 +404,6 @@ void LoadSession::diffed(Diff diff) {
         return;
     if (m_touched)
         m_settle->start(kSettleMs);
-    else if (diff.unsettled && !diff.folderGone)
-        m_settle->start(kUnsettledMs); // a file still being written is looked at again
 }
 
 void LoadSession::applyPending() {
@@ -405,15 +417,14 @@ void LoadSession::applyPending() {
     if (m_state != State::Shown)
         return;
     FolderUpdate update;
-    const auto pathOf = [this](const QString& name) { return joinPath(m_searchPath, name); };
     while (!m_pending.empty() && static_cast<int>(update.added.size()) < kAddedPerTurn &&
            (update.isEmpty() || slice.elapsed() < kSliceMs)) {
         FolderChanges& changes = m_pending.front();
         // Removals, renames and rewrites cost little each: all at once.
         if (!changes.removed.empty()) {
             std::vector<int> going;
-            for (const QString& name : changes.removed) {
-                if (ThumbNailCell* cell = m_model.cellForPath(pathOf(name))) {
+            for (const QString& path : changes.removed) {
+                if (ThumbNailCell* cell = m_model.cellForPath(path)) {
                     going.push_back(cell->index());
                     m_drawn.erase(cell->index());
                 }
@@ -422,11 +433,11 @@ void LoadSession::applyPending() {
             update.removed.insert(update.removed.end(), going.begin(), going.end());
             changes.removed.clear();
         }
-        for (const auto& [oldName, entry] : changes.renamed) {
-            ThumbNailCell* cell = m_model.cellForPath(pathOf(oldName));
+        for (const auto& [oldPath, entry] : changes.renamed) {
+            ThumbNailCell* cell = m_model.cellForPath(oldPath);
             if (!cell)
                 continue;
-            const QString path = pathOf(entry.name);
+            const QString& path = entry.name;
             m_model.moveToFile(*cell, path);
             // Its picture still names the old file: it is made again from the new one.
             m_folder->load(path, cell->pictureDeviceSize());
@@ -434,7 +445,7 @@ void LoadSession::applyPending() {
         }
         changes.renamed.clear();
         for (const FolderEntry& entry : changes.rewritten) {
-            const QString path = pathOf(entry.name);
+            const QString& path = entry.name;
             if (ThumbNailCell* cell = m_model.cellForPath(path)) {
                 m_folder->load(path, cell->pictureDeviceSize());
                 update.rewritten.push_back(cell->index());
@@ -447,7 +458,7 @@ void LoadSession::applyPending() {
             const std::size_t n = std::min<std::size_t>(kAddedPerStep, changes.added.size());
             QStringList paths;
             for (std::size_t i = 0; i < n; ++i)
-                paths.append(pathOf(changes.added[i].name));
+                paths.append(changes.added[i].name);
             changes.added.erase(changes.added.begin(), changes.added.begin() + static_cast<std::ptrdiff_t>(n));
             for (ThumbNailCell* cell : m_model.insertInNameOrder(paths)) {
                 cell->SetVisible(true);

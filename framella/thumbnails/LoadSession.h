@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/AppError.h"
+#include "common/BackgroundWork.h"
 #include "framella/thumbnails/FolderListing.h"
 
 #include <QColor>
@@ -100,8 +101,6 @@ public:
 
     /// How long the folder must be quiet before it is listed again, and the most a change waits.
     static constexpr int kSettleMs = 100;
-    /// A file changed this recently may still be being written: it is looked at again.
-    static constexpr int kUnsettledMs = 1500;
     /// How long one turn of delivering results or applying changes may take before the window gets
     /// its turn.
     static constexpr int kSliceMs = 6;
@@ -114,7 +113,6 @@ Q_SIGNALS:
 
 private:
     enum class State { Idle, Listing, Loading, Shown, Cancelled };
-    struct Mailbox;
     struct Busy {
         explicit Busy(LoadSession& s) : session(s) { ++session.m_busy; }
         ~Busy() { --session.m_busy; }
@@ -147,7 +145,7 @@ private:
     ThumbNailModel& m_model;
     LoadSessionHost& m_host;
     FolderLoader* m_folder;
-    std::shared_ptr<Mailbox> m_mailbox;
+    std::shared_ptr<background::ReplyBox<LoadSession>> m_replies;
     std::shared_ptr<LoadOutcome> m_outcome;
     State m_state = State::Idle;
     int m_busy = 0;
@@ -158,6 +156,7 @@ private:
 
     // The load.
     QStringList m_paths; // file order
+    QStringList m_names; // the same without the folder, for the load events
     int m_cursor = 0;    // the next file to report
     bool m_deliverPosted = false;
 
@@ -169,7 +168,9 @@ private:
     std::unordered_set<int> m_drawn; // cell indexes that hold a drawing
 
     // Following the folder.
-    std::shared_ptr<const FolderSnapshot> m_snapshot;
+    std::shared_ptr<const FolderSnapshot> m_snapshot; // by path
+    QSet<QString> m_touchedFiles;                     // written in place, by their own notices
+    std::unordered_set<int> m_retried;                // cells whose unreadable file was tried again
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
     QTimer* m_watchFiles = nullptr;

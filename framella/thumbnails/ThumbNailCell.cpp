@@ -140,6 +140,22 @@ template <typename Change> void ThumbNailCell::restyle(Change change) {
     }
 }
 
+QImage ThumbNailCell::drawnPicture() const {
+    if (!m_picture || m_image.isNull() || m_picture->widthHimetric() <= 0 || m_picture->heightHimetric() <= 0)
+        return {};
+    const QSizeF fitted = QSizeF(m_picture->widthHimetric(), m_picture->heightHimetric())
+                              .scaled(QSizeF(m_image.size()), Qt::KeepAspectRatio);
+    const QRectF at((m_image.width() - fitted.width()) / 2, (m_image.height() - fitted.height()) / 2, fitted.width(),
+                    fitted.height());
+    // Inside the drawn picture only: no line of the background around it.
+    const QRect inner(static_cast<int>(std::ceil(at.left())), static_cast<int>(std::ceil(at.top())),
+                      std::max(1, static_cast<int>(std::floor(at.right())) - static_cast<int>(std::ceil(at.left()))),
+                      std::max(1, static_cast<int>(std::floor(at.bottom())) - static_cast<int>(std::ceil(at.top()))));
+    QImage picture = m_image.copy(inner);
+    picture.setDevicePixelRatio(1.0);
+    return picture;
+}
+
 QColor ThumbNailCell::pictureBackground() {
     return colours::toQColor(colours::systemColour(colours::kWindow));
 }
@@ -193,6 +209,8 @@ void ThumbNailCell::SetPicture(PicturePtr picture) {
 void ThumbNailCell::setLoadFailure(const QString& description) {
     if (!description.isEmpty() || m_rare)
         rare().loadFailure = description;
+    if (m_rare && m_rare->loadFailure.isEmpty() && m_rare->nameText.isEmpty() && m_nameFromPath)
+        m_rare.reset();
     changed();
 }
 
@@ -204,8 +222,11 @@ void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     } else {
         drawPicture();
     }
-    clearFilePath();
     changed();
+}
+
+void ThumbNailCell::setPictureOnly(PicturePtr picture) {
+    m_picture = std::move(picture);
 }
 
 void ThumbNailCell::restorePictureImage(QImage rendered) {
@@ -219,7 +240,9 @@ void ThumbNailCell::SetFileName(const QString& value) {
     if (value.contains(kSeparator)) {
         m_filePath = value;
         m_nameFromPath = true;
-        if (m_rare)
+        if (m_rare && m_rare->loadFailure.isEmpty())
+            m_rare.reset();
+        else if (m_rare)
             m_rare->nameText.clear();
     } else {
         if (!value.isEmpty() || m_rare)
@@ -461,6 +484,13 @@ void ThumbNailCell::copyStyleFrom(const ThumbNailCell& other) {
     m_style = other.m_style;
     if (pictureInnerRect().size() != before && m_picture)
         drawPicture();
+}
+
+QPoint ThumbNailCell::topLeft() const {
+    if (m_host)
+        if (const std::optional<QPoint> place = m_host->cellPlace(*this))
+            return *place;
+    return {m_left, m_top};
 }
 
 void ThumbNailCell::Move(int left, int top) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ErrorReporter;
 class PictureLoader;
@@ -66,6 +67,9 @@ public:
     virtual void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) = 0;
     /// The check mark changed (by a click, the keyboard or the program).
     virtual void cellCheckedChanged(const ThumbNailCell&) {}
+    /// Where the host has placed the cell (its top-left corner, pixels), when it places its cells by
+    /// itself, as a grid does; none when the cell stands where it was last moved.
+    virtual std::optional<QPoint> cellPlace(const ThumbNailCell&) const { return std::nullopt; }
 };
 
 /// What a finished click on a cell asks its host to do.
@@ -89,7 +93,10 @@ public:
     /// The same with the picture already drawn for the current picture area (by a worker thread).
     /// A drawing of another size (made before the screen or the area changed) is shown stretched
     /// until the host brings a new one (`needsRedraw`); no drawing at all is drawn here.
+    /// Unlike SetPicture it keeps the file path: the cell shows its file's picture.
     void setRenderedPicture(PicturePtr picture, QImage rendered);
+    /// Takes the picture without a drawing (one is brought later, when the cell comes into view).
+    void setPictureOnly(PicturePtr picture);
     /// Lets go of the picture area's drawing to save memory (the picture stays); the area shows
     /// its background until `restorePictureImage` brings a drawing back.
     void dropPictureImage() { m_image = QImage(); }
@@ -172,11 +179,13 @@ public:
     const void* styleId() const { return m_style.get(); }
 
     // Placement, set by the host (pixels).
-    int Left() const { return m_left; }
-    int Top() const { return m_top; }
+    /// The cell's place: where its host (a grid) puts it, else where it was last moved.
+    int Left() const { return topLeft().x(); }
+    int Top() const { return topLeft().y(); }
+    QPoint topLeft() const;
     int Width() const { return style().width; }
     int Height() const { return style().height; }
-    QRect rect() const { return {m_left, m_top, style().width, style().height}; }
+    QRect rect() const { return {topLeft(), QSize(style().width, style().height)}; }
     void Move(int left, int top);
     void setSize(int width, int height);
     bool Visible() const { return m_visible; }
@@ -200,6 +209,9 @@ public:
     /// The picture area's off-screen image (`pictureDeviceSize`, tagged with the ratio); null
     /// until something was drawn (shows the background).
     const QImage& pictureImage() const { return m_image; }
+    /// The picture as the cell draws it, without the background around it (null when the cell
+    /// holds no drawing): what a preview shows at once while it decodes the picture itself.
+    QImage drawnPicture() const;
     /// The picture area's background (the system window colour).
     static QColor pictureBackground();
     thumbnails::CellPart partAt(QPoint cellPoint) const;

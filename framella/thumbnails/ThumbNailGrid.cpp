@@ -22,6 +22,10 @@ int ThumbNailGrid::rowCount(int innerWidth) const {
     return thumbnails::rowCount(m_model.cellCount(), columnCount(innerWidth));
 }
 
+QPoint ThumbNailGrid::placeTopLeft(int place) const {
+    return cellPosition(place + 1, std::max(1, m_columns), m_arranged);
+}
+
 void ThumbNailGrid::arrange(QSize inner, bool lastOnly) {
     const int n = m_model.cellCount();
     if (n == 0)
@@ -29,13 +33,13 @@ void ThumbNailGrid::arrange(QSize inner, bool lastOnly) {
     const GridMetrics grid = metrics();
     const int cols = columnCount(inner.width());
     const int rows = thumbnails::rowCount(n, cols);
-    for (int p = lastOnly ? n - 1 : 0; p < n; ++p) {
-        ThumbNailCell* cell = m_model.cellAt(p);
-        const QPoint at = cellPosition(p + 1, cols, grid);
-        cell->Move(at.x(), at.y());
-    }
-    if (!lastOnly || m_model.placedCount() >= n - 1)
+    if (!lastOnly || m_model.placedCount() >= n - 1) {
         m_model.setAllPlaced();
+    } else {
+        const QPoint at = cellPosition(n, cols, grid);
+        m_model.cellAt(n - 1)->Move(at.x(), at.y());
+    }
+    m_arranged = grid;
     m_surface = QRect(QPoint(0, 0), surfaceSize(cols, rows, grid));
     updateMaxima(inner);
     m_columns = cols;
@@ -52,11 +56,8 @@ void ThumbNailGrid::reflow(QSize inner) {
     const GridMetrics grid = metrics();
     const int cols = columnCount(inner.width());
     const int rows = thumbnails::rowCount(n, cols);
-    for (int p = 0; p < n; ++p) {
-        const QPoint place = cellPosition(p + 1, cols, grid);
-        m_model.cellAt(p)->Move(place.x(), place.y());
-    }
     m_model.setAllPlaced();
+    m_arranged = grid;
     m_surface = QRect(QPoint(0, 0), surfaceSize(cols, rows, grid));
     updateMaxima(inner);
     m_columns = cols;
@@ -74,7 +75,7 @@ PlaceRange ThumbNailGrid::placesMeeting(const QRect& surfaceRect) const {
     const int n = m_model.placedCount();
     if (n == 0 || m_columns <= 0 || surfaceRect.isEmpty())
         return {};
-    const GridMetrics grid = metrics();
+    const GridMetrics& grid = m_arranged;
     const int pitch = grid.cellHeight + grid.padding;
     if (pitch <= 0)
         return {0, n - 1};
@@ -90,7 +91,7 @@ PlaceRange ThumbNailGrid::placesMeeting(const QRect& surfaceRect) const {
 PlaceRange ThumbNailGrid::placesInView(QSize inner) const {
     if (m_columns <= 0 || m_model.cellCount() == 0)
         return {};
-    const GridMetrics grid = metrics();
+    const GridMetrics& grid = m_arranged;
     const int pitch = grid.cellHeight + grid.padding;
     if (pitch <= 0)
         return {};
@@ -107,7 +108,7 @@ PlaceRange ThumbNailGrid::placesInView(QSize inner) const {
 int ThumbNailGrid::placeAt(QPoint surfacePoint) const {
     if (m_columns <= 0)
         return -1;
-    const GridMetrics grid = metrics();
+    const GridMetrics& grid = m_arranged;
     const int pitchX = grid.cellWidth + grid.padding;
     const int pitchY = grid.cellHeight + grid.padding;
     if (pitchX <= 0 || pitchY <= 0 || surfacePoint.x() < 0 || surfacePoint.y() < 0)

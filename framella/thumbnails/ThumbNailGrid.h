@@ -22,8 +22,10 @@ struct PlaceRange {
 
 /// Where the thumbnail list's cells stand: the column and row counts of the last arrangement, the
 /// scrolled surface and the scroll maxima, from the viewport's inner size, the template's cell size
-/// and the cell padding. It places the cells in grid order and finds the cells in view and under a
-/// point in a time that does not grow with the folder. No widget; owned by the list, GUI thread.
+/// and the cell padding. A placed cell's place follows from its grid place and the spacing of the
+/// last arrangement, so arranging 100,000 cells moves none of them; the cells in view and under a
+/// point are found in a time that does not grow with the folder. No widget; owned by the list, GUI
+/// thread only.
 class ThumbNailGrid {
 public:
     explicit ThumbNailGrid(ThumbNailModel& model) : m_model(model) {}
@@ -37,14 +39,18 @@ public:
     const QRect& surface() const { return m_surface; }
     int verticalMaximum() const { return m_vMax; }
     int horizontalMaximum() const { return m_hMax; }
+    /// The spacing the template and the padding give now (a new arrangement uses it).
     GridMetrics metrics() const;
+    /// Top-left corner (surface coordinates) of a grid place of the last arrangement.
+    QPoint placeTopLeft(int place) const;
 
     /// Columns that fit a viewport of that inner width (at least one).
     int columnCount(int innerWidth) const;
     /// Rows the cells fill in those columns.
     int rowCount(int innerWidth) const;
     /// Places every cell (or only the last) at its grid place, sizes the surface for the grid and
-    /// brings it back to the top-left corner. Nothing happens without picture cells.
+    /// brings it back to the top-left corner. Nothing happens without picture cells. Only the last
+    /// is placed when others are waiting too: it moves, they keep standing where they stand.
     void arrange(QSize inner, bool lastOnly);
     /// Places every cell at its grid place for the present cells and viewport, keeping the surface
     /// where it is as far as the new size allows (the folder changed; the view stays).
@@ -70,6 +76,7 @@ public:
 private:
     ThumbNailModel& m_model;
     int m_cellPadding = 5;
+    GridMetrics m_arranged; // the spacing of the last arrangement
     int m_columns = 0;
     int m_rows = 0;
     int m_vMax = 0;

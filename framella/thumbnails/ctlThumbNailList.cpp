@@ -416,6 +416,16 @@ void ctlThumbNailList::cellChanged(const ThumbNailCell& cell) {
 
 void ctlThumbNailList::cellPropertyChanged(const ThumbNailCell&, const QString&) {}
 
+std::optional<QPoint> ctlThumbNailList::cellPlace(const ThumbNailCell& cell) const {
+    // A placed cell stands at its grid place; one added without an arrangement where it was put.
+    if (!m_model || !m_grid)
+        return std::nullopt;
+    const int place = m_model->positionOf(cell.index());
+    if (place < 0 || place >= m_model->placedCount())
+        return std::nullopt;
+    return m_grid->placeTopLeft(place);
+}
+
 void ctlThumbNailList::cellCheckedChanged(const ThumbNailCell& cell) {
     if (QAccessible::isActive())
         thumbnails::accessibility::notifyStateChanged(*this, m_viewport, IndexOf(&cell));

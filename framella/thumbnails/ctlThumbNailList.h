@@ -212,6 +212,7 @@ private:
     void cellChanged(const ThumbNailCell& cell) override;
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
     void cellCheckedChanged(const ThumbNailCell& cell) override;
+    std::optional<QPoint> cellPlace(const ThumbNailCell& cell) const override;
     // LoadSessionHost
     void sessionListed(const QString& searchPath, int total) override;
     void sessionCellsMade() override;

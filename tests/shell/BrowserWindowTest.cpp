@@ -7,6 +7,9 @@
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "framella/viewing/ctlImagePreview.h"
+#include "framella/viewing/frmImagePreview.h"
+#include "platform/picture/FilePictureLoader.h"
 #include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
@@ -421,6 +424,39 @@ TEST_F(BrowserWindowTest, TheCountFollowsPicturesThatComeIntoTheShownFolder) {
     ASSERT_TRUE(QFile::remove(folder.file("a.jpg")));
     ASSERT_SOON(w.prgImageLoading()->Title() == "Total of 4 image(s) found.");
     EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+}
+
+TEST_F(BrowserWindowTest, ADoubleClickedPhotoShowsItsThumbnailAtOnceAndThePhotoWhenDecoded) {
+    QTemporaryDir folder;
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(0, 150, 0));
+    ASSERT_TRUE(photo.save(folder.filePath("photo.jpg"), "JPEG", 90));
+    FilePictureLoader files;
+    frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+    ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_EQ(list->ItemCount(), 1);
+    ASSERT_SOON(list->Item(1)->hasPictureImage());
+    const QPoint cell = list->itemRect(1).center() - QPoint(0, 10);
+    QTest::mouseDClick(list->window()->windowHandle(), Qt::LeftButton, {},
+                       list->viewport()->mapTo(list->window(), cell));
+    auto* previewWindow = qobject_cast<frmImagePreview*>(w.commands().lastPreview());
+    ASSERT_NE(previewWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(previewWindow));
+    ctlImagePreview* preview = previewWindow->preview();
+    const auto centre = [&] {
+        const QImage frame = preview->frameWidget()->grab().toImage();
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    };
+    // The thumbnail stands in at once, while the photo is decoded off the window's thread.
+    EXPECT_FALSE(preview->showsPictureSharp());
+    EXPECT_NEAR(centre().green(), 150, 40);
+    EXPECT_LT(centre().red(), 60);
+    ASSERT_SOON(preview->showsPictureSharp());
+    EXPECT_NEAR(centre().green(), 150, 10);
+    previewWindow->close();
 }
 
 TEST_F(BrowserWindowTest, MenusToolbarAndStatusBarCarryTheirCaptions) {

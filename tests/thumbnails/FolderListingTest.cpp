@@ -19,8 +19,8 @@ QStringList namesOf(const FolderSnapshot& snapshot) {
     return names;
 }
 
-FolderEntry entry(const char* name, quint64 inode, qint64 size = 10, qint64 modified = 100) {
-    return FolderEntry{QString::fromUtf8(name), inode, size, modified};
+FolderEntry entry(const char* name, quint64 inode) {
+    return FolderEntry{QString::fromUtf8(name), inode};
 }
 
 } // namespace
@@ -32,21 +32,20 @@ TEST(FolderListing, OrdinaryVisibleMatchingFilesInNameOrderWithoutRegardToCase) 
     ASSERT_TRUE(QFile::link(folder.file("c.bmp"), folder.file("link.emf")));
     ASSERT_TRUE(QFile::link(folder.file("gone.bmp"), folder.file("broken.jpg")));
     ASSERT_TRUE(QFile::link(folder.file("album.jpg"), folder.file("folder.gif")));
-    QFile sized(folder.file("b.JPG"));
-    ASSERT_TRUE(sized.open(QIODevice::WriteOnly));
-    sized.write("12345");
-    sized.close();
 
     const FolderSnapshot listed = listFolder(folder.path(), kBrowserPattern);
     // Lower-case names decide; names that differ only in case go capitals first.
     EXPECT_EQ(namesOf(listed),
               QStringList({"A.gif", "A.JPG", "a.jpg", "b.JPG", "c.bmp", "link.emf", "\u00c4rger.pcx"}));
     EXPECT_EQ(listPictureFiles(folder.path(), kBrowserPattern), namesOf(listed));
-    const auto b = std::find_if(listed.begin(), listed.end(), [](const FolderEntry& e) { return e.name == "b.JPG"; });
-    ASSERT_NE(b, listed.end());
-    EXPECT_EQ(b->size, 5);
-    EXPECT_NE(b->inode, 0u);
-    EXPECT_GT(b->modified, 0);
+    // Each with its inode; the link with its file's.
+    const auto inodeOf = [&listed](const QString& name) {
+        const auto e = std::find_if(listed.begin(), listed.end(), [&](const FolderEntry& x) { return x.name == name; });
+        return e == listed.end() ? quint64{0} : e->inode;
+    };
+    EXPECT_NE(inodeOf("b.JPG"), 0u);
+    EXPECT_NE(inodeOf("b.JPG"), inodeOf("c.bmp"));
+    EXPECT_EQ(inodeOf("link.emf"), inodeOf("c.bmp"));
 
     // Patterns other than "*.ext" are wildcards too; an empty filter lists nothing.
     EXPECT_EQ(listPictureFiles(folder.path(), QStringLiteral("?.jpg; notes.*")),
@@ -80,24 +79,22 @@ TEST(FolderListing, ComparingTwoListingsFindsWhatCameWentWasRenamedOrWrittenAnew
         {"files came", {entry("b", 2)}, {entry("a", 1), entry("b", 2), entry("c", 3)}, {"a", "c"}, {}, {}, {}},
         {"a file went", {entry("a", 1), entry("b", 2)}, {entry("a", 1)}, {}, {"b"}, {}, {}},
         {"renamed", {entry("a", 1), entry("b", 2)}, {entry("b", 2), entry("c", 1)}, {}, {}, {"a>c"}, {}},
-        {"written anew in place", {entry("a", 1, 10, 100)}, {entry("a", 1, 12, 200)}, {}, {}, {}, {"a"}},
-        {"touched", {entry("a", 1, 10, 100)}, {entry("a", 1, 10, 101)}, {}, {}, {}, {"a"}},
-        {"replaced by another file of that name", {entry("a", 1)}, {entry("a", 9)}, {}, {}, {}, {"a"}},
-        {"renamed and written: not the same file any more",
-         {entry("a", 1, 10, 100)},
-         {entry("c", 1, 11, 150)},
-         {"c"},
-         {"a"},
-         {},
-         {}},
+        {"saved through a new file renamed over it", {entry("a", 1)}, {entry("a", 9)}, {}, {}, {}, {"a"}},
         {"no inode known: never a rename", {entry("a", 0)}, {entry("c", 0)}, {"c"}, {"a"}, {}, {}},
         {"two swapped their names",
-         {entry("a", 1, 10, 100), entry("b", 2, 20, 200)},
-         {entry("a", 2, 20, 200), entry("b", 1, 10, 100)},
+         {entry("a", 1), entry("b", 2)},
+         {entry("a", 2), entry("b", 1)},
          {},
          {},
          {},
          {"a", "b"}},
+        {"renamed, and another came under the old name",
+         {entry("a", 1)},
+         {entry("a", 5), entry("c", 1)},
+         {"a"},
+         {},
+         {"a>c"},
+         {}},
     };
     for (const Case& c : cases) {
         const FolderChanges changes = diffListings(c.before, c.after);
@@ -112,4 +109,13 @@ TEST(FolderListing, ComparingTwoListingsFindsWhatCameWentWasRenamedOrWrittenAnew
                   c.added.isEmpty() && c.removed.isEmpty() && c.renamed.isEmpty() && c.rewritten.isEmpty())
             << c.what;
     }
+}
+
+TEST(FolderListing, ATakenAgainListingSharesTheNamesItAlreadyHad) {
+    const FolderSnapshot before{entry("a", 1), entry("b", 2)};
+    FolderSnapshot after{entry("a", 1), entry("b", 3), entry("c", 4)};
+    shareNames(before, after);
+    EXPECT_TRUE(after[0].name.isSharedWith(before[0].name));
+    EXPECT_TRUE(after[1].name.isSharedWith(before[1].name)) << "the name, whatever the file";
+    EXPECT_EQ(after[2].name, "c");
 }
