@@ -23,8 +23,8 @@
 #include "framella/viewing/frmImagePreview.h"
 #include "framella/viewing/frmImageProperties.h"
 #include "platform/picture/FilePictureLoader.h"
-#include "platform/picture/PictureLoader.h"
 #include "platform/picture/MemoryTuning.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,10 +118,8 @@ int measureMetafile(const QString& path, int runs) {
     }
     const Stats first = stats(firstMs);
     const Stats sharp = stats(sharpMs);
-    std::printf("metafile: %s (%lld bytes)
-ShowPreview to first paint: median %.1f ms, worst %.1f ms; sharp after "
-                "median %.1f ms, worst %.1f ms (%d runs)
-",
+    std::printf("metafile: %s (%lld bytes)\nShowPreview to first paint: median %.1f ms, worst %.1f ms; sharp after "
+                "median %.1f ms, worst %.1f ms (%d runs)\n",
                 qPrintable(path), static_cast<long long>(QFileInfo(path).size()), first.median, first.worst,
                 sharp.median, sharp.worst, runs);
 
@@ -169,8 +167,7 @@ ShowPreview to first paint: median %.1f ms, worst %.1f ms; sharp after "
     const double settled = untilSharp(*preview, release);
     const Stats f = stats(frames);
     std::printf("slider drag 100..800..100 %% (%d steps): frames median %.2f ms, p95 %.2f ms, worst %.2f ms; "
-                "%d plays of the metafile; sharp %.1f ms after the release
-",
+                "%d plays of the metafile; sharp %.1f ms after the release\n",
                 steps, f.median, f.p95, f.worst, preview->renderer().metafilePlays(), settled);
     delete window;
     return 0;

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -75,7 +74,7 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
 }
 
-FolderSnapshot listFolder(const QString& folder, const QString& filter) {
+FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order) {
     if (folder.isEmpty())
         throwPathNotFound(folder);
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
@@ -110,20 +109,22 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter) {
         }
         entries.push_back(FolderEntry{std::move(name), inode});
     }
+    if (order == ListOrder::AsFound)
+        return entries;
     // Sorted by the lower-case name once per entry, not once per comparison.
     std::vector<QString> keys;
     keys.reserve(entries.size());
     for (const FolderEntry& entry : entries)
         keys.push_back(entry.name.toLower());
-    std::vector<std::size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    std::vector<std::size_t> byName(entries.size());
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : entries[a].name < entries[b].name;
     });
     FolderSnapshot sorted;
     sorted.reserve(entries.size());
-    for (const std::size_t i : order)
+    for (const std::size_t i : byName)
         sorted.push_back(std::move(entries[i]));
     return sorted;
 }
@@ -135,50 +136,59 @@ QStringList listPictureFiles(const QString& folder, const QString& filter) {
     return names;
 }
 
+namespace {
+
+/// The name part of a name or a path.
+QStringView nameOf(const QString& nameOrPath) {
+    return QStringView(nameOrPath).mid(nameOrPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
 FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& after) {
-    QHash<QString, std::size_t> beforeByName;
+    QHash<QStringView, std::size_t> beforeByName;
     beforeByName.reserve(static_cast<qsizetype>(before.size()));
     for (std::size_t i = 0; i < before.size(); ++i)
-        beforeByName.insert(before[i].name, i);
+        beforeByName.insert(nameOf(before[i].name), i);
 
     std::vector<bool> kept(before.size(), false);
     std::vector<const FolderEntry*> appeared;
-    std::vector<const FolderEntry*> replaced; // same name, another inode
+    std::vector<std::pair<const FolderEntry*, std::size_t>> replaced; // same name, another inode
     for (const FolderEntry& entry : after) {
-        const auto found = beforeByName.constFind(entry.name);
+        const auto found = beforeByName.constFind(nameOf(entry.name));
         if (found == beforeByName.constEnd()) {
             appeared.push_back(&entry);
             continue;
         }
         kept[*found] = true;
         if (before[*found].inode != entry.inode)
-            replaced.push_back(&entry);
+            replaced.emplace_back(&entry, *found);
     }
     // A file that went, or whose name another file took, and one that came with the same inode:
     // the file was renamed.
-    QSet<QString> replacedNames;
-    for (const FolderEntry* entry : replaced)
-        replacedNames.insert(entry->name);
+    std::vector<bool> nameTaken(before.size(), false);
+    for (const auto& [entry, was] : replaced)
+        nameTaken[was] = true;
     QHash<quint64, std::size_t> moved;
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i].inode != 0 && (!kept[i] || replacedNames.contains(before[i].name)))
+        if (before[i].inode != 0 && (!kept[i] || nameTaken[i]))
             moved.insert(before[i].inode, i);
     FolderChanges changes;
-    QSet<QString> renamedFrom;
+    std::vector<bool> movedAway(before.size(), false);
     for (const FolderEntry* entry : appeared) {
         const auto found = moved.find(entry->inode);
         if (entry->inode != 0 && found != moved.end()) {
             changes.renamed.emplace_back(before[*found].name, *entry);
-            renamedFrom.insert(before[*found].name);
+            movedAway[*found] = true;
             kept[*found] = true;
             moved.erase(found);
         } else {
             changes.added.push_back(*entry);
         }
     }
-    for (const FolderEntry* entry : replaced) {
+    for (const auto& [entry, was] : replaced) {
         // The name's former file moved away: a new file came under its name.
-        if (renamedFrom.contains(entry->name))
+        if (movedAway[was])
             changes.added.push_back(*entry);
         else
             changes.rewritten.push_back(*entry);
@@ -191,14 +201,17 @@ FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& a
     return changes;
 }
 
-void shareNames(const FolderSnapshot& before, FolderSnapshot& after) {
+void shareNames(const FolderSnapshot& before, FolderSnapshot& after, const QString& folder) {
     QHash<QStringView, const QString*> byName;
     byName.reserve(static_cast<qsizetype>(before.size()));
     for (const FolderEntry& entry : before)
-        byName.insert(QStringView(entry.name), &entry.name);
-    for (FolderEntry& entry : after)
+        byName.insert(nameOf(entry.name), &entry.name);
+    for (FolderEntry& entry : after) {
         if (const QString* same = byName.value(QStringView(entry.name)))
             entry.name = *same;
+        else
+            entry.name = joinPath(folder, entry.name);
+    }
 }
 
 } // namespace thumbnails

@@ -45,7 +45,8 @@ bool nameLess(const QString& a, const QString& b);
 /// file is looked at only when the folder does not say what it is), so 100,000 files list in a few
 /// hundredths of a second. A folder that cannot be listed throws AppError 76 ("Path not found"). A
 /// file that goes while it is listed is left out.
-FolderSnapshot listFolder(const QString& folder, const QString& filter);
+enum class ListOrder { ByName, AsFound };
+FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order = ListOrder::ByName);
 
 /// The names of listFolder, for callers that need nothing else.
 QStringList listPictureFiles(const QString& folder, const QString& filter);
@@ -65,11 +66,15 @@ struct FolderChanges {
     bool isEmpty() const { return added.empty() && removed.empty() && renamed.empty() && rewritten.empty(); }
 };
 
-/// Compares a folder's listing before and after (both as listFolder gives them).
+/// Compares a folder's listing before and after (as listFolder gives them, in any order). Entries are
+/// compared by name: `before` may hold whole paths (a shown folder's snapshot), whose names are what
+/// follows the last separator. What changes report keeps its source's strings: removed and the old
+/// side of renamed come from `before`, the rest from `after`. Added files come in name order.
 FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& after);
 
-/// Gives the entries of `after` that are in `before` under the same name the very strings of
-/// `before`, so a folder's snapshot taken again holds no second copy of its names.
-void shareNames(const FolderSnapshot& before, FolderSnapshot& after);
+/// Turns a listing of `folder` (names) into one of paths, taking for every name that `before` (a
+/// snapshot of paths) has the very string of `before`, so a snapshot taken again holds no second
+/// copy of its paths.
+void shareNames(const FolderSnapshot& before, FolderSnapshot& after, const QString& folder);
 
 } // namespace thumbnails

@@ -95,6 +95,7 @@ struct FolderLoader::Run {
     QSize minThumbnail;
     std::unordered_map<int, LoadedFile> results; // ready, not yet taken
     std::vector<bool> started;
+    std::vector<bool> takenEarly;
     int cursor = 0;         // the next file to be taken
     int nextSequential = 0; // no file below this one is unstarted
     int visibleFirst = 0;
@@ -237,6 +238,7 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->maxWorkers = pool()->maxThreadCount();
     run->window = kAheadPerThread * run->maxWorkers;
     run->started.resize(static_cast<std::size_t>(paths.size()), false);
+    run->takenEarly.resize(static_cast<std::size_t>(paths.size()), false);
     run->notifier = this;
     m_run = std::move(run);
     pump();
@@ -286,17 +288,20 @@ bool FolderLoader::isReady(int index) const {
     if (!m_run || index < 0 || index >= m_run->count())
         return false;
     QMutexLocker lock(&m_run->mutex);
-    return m_run->results.count(index) > 0;
+    return m_run->results.count(index) > 0 || m_run->takenEarly[static_cast<std::size_t>(index)];
 }
 
-LoadedFile FolderLoader::peek(int index) {
-    if (!m_run)
+LoadedFile FolderLoader::takeEarly(int index) {
+    if (!m_run || index < 0 || index >= m_run->count())
         return {};
     QMutexLocker lock(&m_run->mutex);
     const auto found = m_run->results.find(index);
-    if (found == m_run->results.end())
+    if (found == m_run->results.end() || !found->second.picture)
         return {};
-    return LoadedFile{found->second.picture, std::exchange(found->second.image, QImage()), std::nullopt};
+    LoadedFile taken = std::move(found->second);
+    m_run->results.erase(found);
+    m_run->takenEarly[static_cast<std::size_t>(index)] = true;
+    return taken;
 }
 
 LoadedFile FolderLoader::take(int index) {

@@ -63,9 +63,11 @@ public:
     void setVisibleRange(int first, int last);
     /// Whether file `index` has its result.
     bool isReady(int index) const;
-    /// File `index`'s picture and image for showing them before its turn. The image is handed
-    /// over (a later take gives none), so results waiting for their turn hold no pixels.
-    LoadedFile peek(int index);
+    /// File `index`'s picture and image, taken before its turn to be shown at once: the file keeps
+    /// its place in the order (it is still ready, and `take` then gives an empty result), but nothing
+    /// of it waits here any more. A file that could not be read stays for its turn; then this gives
+    /// an empty result.
+    LoadedFile takeEarly(int index);
     /// Takes the result of file `index` (it must be ready) and moves the file-order position past
     /// it, which lets the next files start.
     LoadedFile take(int index);

@@ -135,8 +135,8 @@ void LoadSession::listed(FolderSnapshot snapshot) {
     const int total = static_cast<int>(snapshot.size());
     m_outcome->total = total;
     // The folder as the grid knows it, by path: the strings are the cells' own.
+    m_paths.reserve(total);
     for (FolderEntry& entry : snapshot) {
-        m_names.append(entry.name);
         entry.name = joinPath(m_searchPath, entry.name);
         m_paths.append(entry.name);
     }
@@ -198,7 +198,8 @@ void LoadSession::deliver() {
             m_outcome->failures.push_back(*result.error);
         if (ThumbNailCell* cell = m_model.cellForPath(m_paths.at(i)))
             fill(*cell, std::move(result));
-        m_host.sessionFileDone(m_searchPath, m_names.at(i), i, total);
+        const QString& path = m_paths.at(i);
+        m_host.sessionFileDone(m_searchPath, path.mid(path.lastIndexOf(QLatin1Char('/')) + 1), i, total);
         if (m_state != State::Loading)
             return;
         // The window gets its turn between slices: it paints, and takes clicks and keys.
@@ -215,7 +216,6 @@ void LoadSession::deliver() {
         return;
     m_state = State::Shown;
     m_paths = QStringList();
-    m_names = QStringList();
     endLoad();
     updateFileWatches();
 }
@@ -227,8 +227,8 @@ void LoadSession::showEarly(int fileIndex) {
     ThumbNailCell* cell = m_model.cellForPath(m_paths.at(fileIndex));
     if (!cell || cell->Picture())
         return;
-    // The drawing is handed over now either way: a result waiting for its turn holds no pixels.
-    LoadedFile early = m_folder->peek(fileIndex);
+    // Taken now either way: a result waiting for its turn would hold its picture and its pixels.
+    LoadedFile early = m_folder->takeEarly(fileIndex);
     if (!early.picture)
         return;
     if (keeps(*cell))
@@ -240,7 +240,7 @@ void LoadSession::showEarly(int fileIndex) {
 void LoadSession::fill(ThumbNailCell& cell, LoadedFile result) {
     if (result.picture) {
         if (cell.Picture() && result.image.isNull())
-            return; // shown early; its drawing was handed over then
+            return; // its drawing came and went
         cell.setRenderedPicture(std::move(result.picture), std::move(result.image));
         if (!cell.loadFailure().isEmpty())
             cell.setLoadFailure({});
@@ -360,20 +360,26 @@ void LoadSession::startDiff() {
         background::yieldToTheWindow();
         Diff diff;
         try {
-            FolderSnapshot after = listFolder(folder, filter);
-            for (FolderEntry& entry : after)
-                entry.name = joinPath(folder, entry.name);
+            // Names and inodes only, in the order the folder gives them: what is new is sorted alone.
+            FolderSnapshot after = listFolder(folder, filter, ListOrder::AsFound);
             diff.changes = diffListings(*before, after);
+            for (FolderEntry& entry : diff.changes.added)
+                entry.name = joinPath(folder, entry.name);
+            for (auto& [oldPath, entry] : diff.changes.renamed)
+                entry.name = joinPath(folder, entry.name);
+            for (FolderEntry& entry : diff.changes.rewritten)
+                entry.name = joinPath(folder, entry.name);
             // Files written anew in place keep their names and inodes: their own notices tell.
             for (const FolderEntry& entry : after) {
-                if (!touchedFiles.contains(entry.name))
+                const QString path = touchedFiles.isEmpty() ? QString() : joinPath(folder, entry.name);
+                if (path.isEmpty() || !touchedFiles.contains(path))
                     continue;
                 const bool known = std::any_of(diff.changes.rewritten.begin(), diff.changes.rewritten.end(),
-                                               [&](const FolderEntry& e) { return e.name == entry.name; });
+                                               [&](const FolderEntry& e) { return e.name == path; });
                 if (!known)
-                    diff.changes.rewritten.push_back(entry);
+                    diff.changes.rewritten.push_back(FolderEntry{path, entry.inode});
             }
-            shareNames(*before, after);
+            shareNames(*before, after, folder);
             diff.snapshot = std::make_shared<const FolderSnapshot>(std::move(after));
         } catch (const AppError&) {
             // The folder itself went: so did its pictures.

@@ -156,7 +156,6 @@ private:
 
     // The load.
     QStringList m_paths; // file order
-    QStringList m_names; // the same without the folder, for the load events
     int m_cursor = 0;    // the next file to report
     bool m_deliverPosted = false;
 

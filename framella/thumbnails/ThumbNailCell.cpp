@@ -68,6 +68,15 @@ ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host)
                                                     thumbnails::CellLayout{});
 }
 
+ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host, const ThumbNailCell& model, const QString& path)
+    : m_reporter(&reporter),
+      m_host(host),
+      m_style(model.m_style),
+      m_filePath(path.contains(kSeparator) ? path : QString()),
+      m_left(model.Left()),
+      m_top(model.Top()),
+      m_nameFromPath(!m_filePath.isEmpty()) {}
+
 ThumbNailCell::~ThumbNailCell() = default;
 
 void ThumbNailCell::changed() {

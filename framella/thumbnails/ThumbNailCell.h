@@ -81,6 +81,9 @@ enum class CellClick { Click, RightClick, ShowMenu };
 class ThumbNailCell {
 public:
     explicit ThumbNailCell(ErrorReporter& reporter, CellHost* host = nullptr);
+    /// A cell made from `model` (the list's template): it shares the template's style, stands at its
+    /// place and shows `path` (when it is one), with no notice to the host: the host made it.
+    ThumbNailCell(ErrorReporter& reporter, CellHost* host, const ThumbNailCell& model, const QString& path);
     ~ThumbNailCell();
     ThumbNailCell(const ThumbNailCell&) = delete;
     ThumbNailCell& operator=(const ThumbNailCell&) = delete;

@@ -28,6 +28,7 @@ ThumbNailModel::ThumbNailModel(ErrorReporter& reporter, CellHost* host) : m_repo
     templateCell->setSize(105, 113);
     templateCell->Move(0, 0);
     m_cells.push_back(std::move(templateCell));
+    m_positions.assign(1, -1);
 }
 
 ThumbNailModel::~ThumbNailModel() = default;
@@ -66,27 +67,20 @@ ThumbNailCell* ThumbNailModel::cellForPath(const QString& path) const {
     return found && found->FilePath() == path ? found : nullptr;
 }
 
-std::unique_ptr<ThumbNailCell> ThumbNailModel::makeCell() {
-    auto cell = std::make_unique<ThumbNailCell>(m_reporter, m_host);
-    const ThumbNailCell& templ = templateCell();
-    cell->copyStyleFrom(templ);
-    cell->Move(templ.Left(), templ.Top());
-    return cell;
-}
-
 ThumbNailCell& ThumbNailModel::append(const QString& path) {
-    std::unique_ptr<ThumbNailCell> made = makeCell();
+    auto made = std::make_unique<ThumbNailCell>(m_reporter, m_host, templateCell(), path);
     ThumbNailCell& added = *made;
     const int index = itemCount() + 1;
     added.setIndex(index);
-    if (!path.isEmpty()) {
-        added.SetFileName(path);
-        if (!added.FilePath().isEmpty())
-            m_byPath.insert(path, &added);
-    }
+    if (!added.FilePath().isEmpty())
+        m_byPath.insert(path, &added);
     m_cells.push_back(std::move(made));
     m_order.push_back(index);
-    m_positionsStale = true;
+    // A cell at the end leaves every other place as it was: the table grows by one.
+    if (!m_positionsStale) {
+        m_positions.resize(m_cells.size(), -1);
+        m_positions[static_cast<std::size_t>(index)] = cellCount() - 1;
+    }
     return added;
 }
 
@@ -201,11 +195,13 @@ void ThumbNailModel::remove(const std::vector<int>& indexes) {
 
 void ThumbNailModel::clear() {
     m_cells.resize(1);
+    m_cells.shrink_to_fit();
     m_order.clear();
     m_order.shrink_to_fit();
     m_byPath.clear();
     m_byPath.squeeze();
-    m_positions.clear();
+    m_positions.assign(1, -1);
+    m_positions.shrink_to_fit();
     m_positionsStale = false;
     m_placed = 0;
 }

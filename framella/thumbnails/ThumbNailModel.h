@@ -65,7 +65,6 @@ public:
     void setAllPlaced() { m_placed = cellCount(); }
 
 private:
-    std::unique_ptr<ThumbNailCell> makeCell();
     void forgetPath(const ThumbNailCell& cell);
     void renumberPositions() const;
 

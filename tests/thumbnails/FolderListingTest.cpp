@@ -38,6 +38,10 @@ TEST(FolderListing, OrdinaryVisibleMatchingFilesInNameOrderWithoutRegardToCase) 
     EXPECT_EQ(namesOf(listed),
               QStringList({"A.gif", "A.JPG", "a.jpg", "b.JPG", "c.bmp", "link.emf", "\u00c4rger.pcx"}));
     EXPECT_EQ(listPictureFiles(folder.path(), kBrowserPattern), namesOf(listed));
+    FolderSnapshot found = listFolder(folder.path(), kBrowserPattern, ListOrder::AsFound);
+    std::sort(found.begin(), found.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return nameLess(a.name, b.name); });
+    EXPECT_EQ(found, listed);
     // Each with its inode; the link with its file's.
     const auto inodeOf = [&listed](const QString& name) {
         const auto e = std::find_if(listed.begin(), listed.end(), [&](const FolderEntry& x) { return x.name == name; });
@@ -111,11 +115,20 @@ TEST(FolderListing, ComparingTwoListingsFindsWhatCameWentWasRenamedOrWrittenAnew
     }
 }
 
-TEST(FolderListing, ATakenAgainListingSharesTheNamesItAlreadyHad) {
-    const FolderSnapshot before{entry("a", 1), entry("b", 2)};
-    FolderSnapshot after{entry("a", 1), entry("b", 3), entry("c", 4)};
-    shareNames(before, after);
-    EXPECT_TRUE(after[0].name.isSharedWith(before[0].name));
-    EXPECT_TRUE(after[1].name.isSharedWith(before[1].name)) << "the name, whatever the file";
-    EXPECT_EQ(after[2].name, "c");
+TEST(FolderListing, AShownFolderIsComparedByNameAndItsSnapshotSharesItsPaths) {
+    // The shown folder's snapshot holds paths; a new listing holds names, in the folder's own order.
+    const FolderSnapshot before{entry("/p/a", 1), entry("/p/b", 2), entry("/p/d", 4)};
+    FolderSnapshot after{entry("e", 4), entry("b", 3), entry("a", 1), entry("c", 5)};
+    const FolderChanges changes = diffListings(before, after);
+    EXPECT_EQ(namesOf(changes.added), QStringList({"c"}));
+    EXPECT_EQ(namesOf(changes.rewritten), QStringList({"b"}));
+    ASSERT_EQ(changes.renamed.size(), 1u);
+    EXPECT_EQ(changes.renamed[0].first, "/p/d");
+    EXPECT_EQ(changes.renamed[0].second.name, "e");
+    EXPECT_TRUE(changes.removed.empty());
+
+    shareNames(before, after, QStringLiteral("/p"));
+    EXPECT_EQ(namesOf(after), QStringList({"/p/e", "/p/b", "/p/a", "/p/c"}));
+    EXPECT_TRUE(after[2].name.isSharedWith(before[0].name));
+    EXPECT_TRUE(after[1].name.isSharedWith(before[1].name)) << "the path, whatever the file";
 }
