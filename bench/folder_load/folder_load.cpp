@@ -12,25 +12,38 @@
 // loads and again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
 //
+// --live N: after the load, the folder changes while it is shown. First a file arrives alone, five
+// times (each time a hard link of the folder's first picture, named to sort first, so its cell
+// lands in view; removed again after): the time from its arrival to its cell drawn. Then N files
+// arrive at once from another thread (a burst, also sorting first): the time until every one has
+// its cell, the worst scroll frame while they come and the longest the window's event loop was
+// kept from running (a tick every 16 ms that came late).
+//
 // The list has its default property set; --browser gives it the main window's values instead.
 #include "bench/support/ScreenScale.h"
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
+#include "framella/thumbnails/ThumbNailGrid.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/MemoryTuning.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,8 +64,25 @@ long peakKiB() {
     return -1;
 }
 
-/// Frame times in milliseconds: median and worst.
-void printFrames(const char* name, std::vector<double> frames) {
+/// CPU time of this thread in ms: what a frame costs when the machine is shared, without the waits
+/// for a core.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+/// The CPU time of each frame measured with scrollFrame, in the same order.
+std::vector<double> g_frameCpu;
+
+/// Frame times in milliseconds: median and worst, wall and CPU (the frames since `firstCpu`).
+void printFrames(const char* name, std::vector<double> frames, std::size_t firstCpu = 0) {
+    if (firstCpu < g_frameCpu.size()) {
+        std::vector<double> cpu(g_frameCpu.begin() + static_cast<std::ptrdiff_t>(firstCpu), g_frameCpu.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%s_frame_cpu_median_ms %.2f\n%s_frame_cpu_max_ms %.2f\n", name, cpu[cpu.size() / 2], name,
+                    cpu.back());
+    }
     if (frames.empty())
         return;
     const auto worst = std::max_element(frames.begin(), frames.end());
@@ -64,16 +94,110 @@ void printFrames(const char* name, std::vector<double> frames) {
                 name, frames.size(), name, frames[frames.size() / 2], name, frames.back(), name, worstAt, name, over16);
 }
 
-/// Whether every cell that stands in the viewport shows its picture.
+/// Whether every cell that stands in the viewport shows its picture (looking at those cells only).
 bool screenfulDrawn(const ctlThumbNailList& list) {
     const QRect view = list.viewport()->rect();
-    for (int i = 1; i <= list.ItemCount(); ++i) {
-        if (!list.itemRect(i).intersects(view))
+    const thumbnails::PlaceRange places = list.grid().placesMeeting(view.translated(-list.surfaceOrigin()));
+    if (places.isEmpty())
+        return false;
+    for (int p = places.first; p <= places.last; ++p) {
+        const int index = list.indexAtPlace(p);
+        if (index == 0 || !list.itemRect(index).intersects(view))
             continue;
-        if (list.Item(i)->pictureImage().isNull())
+        if (!list.Item(index)->hasPictureImage())
             return false;
     }
-    return list.ItemCount() > 0;
+    return true;
+}
+
+double scrollFrame(ctlThumbNailList& list);
+
+/// Runs the event loop until `done` holds (checked every millisecond), at most `limitMs`; false
+/// when it never did.
+template <typename Done> bool waitFor(Done done, int limitMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+/// The cell showing `path`, or null.
+const ThumbNailCell* cellOf(const ctlThumbNailList& list, const QString& path) {
+    for (int p = 0; p < std::min(list.existingItemCount(), 200); ++p) {
+        const ThumbNailCell* cell = list.Item(list.indexAtPlace(p));
+        if (cell->FilePath() == path)
+            return cell;
+    }
+    return nullptr;
+}
+
+/// The folder changing while it is shown (see --live above).
+void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst) {
+    const QString first = list.Item(list.indexAtPlace(0))->FilePath();
+    const QByteArray source = QFile::encodeName(first);
+    std::vector<double> arrivals;
+    list.verticalScrollBar()->setValue(0);
+    for (int round = 0; round < 5; ++round) {
+        const QString path = QDir(folder).filePath(QStringLiteral("!arrived%1.jpg").arg(round));
+        QElapsedTimer clock;
+        clock.start();
+        if (::link(source.constData(), QFile::encodeName(path).constData()) != 0)
+            return;
+        const bool drawn = waitFor([&] {
+            const ThumbNailCell* cell = cellOf(list, path);
+            return cell && cell->hasPictureImage();
+        });
+        list.viewport()->repaint();
+        arrivals.push_back(drawn ? clock.nsecsElapsed() / 1e6 : -1);
+        QFile::remove(path);
+        waitFor([&] { return !cellOf(list, path); });
+    }
+    std::sort(arrivals.begin(), arrivals.end());
+    std::printf("live_arrival_to_drawn_median_ms %.1f\nlive_arrival_to_drawn_max_ms %.1f\n",
+                arrivals[arrivals.size() / 2], arrivals.back());
+    if (burst <= 0)
+        return;
+
+    const int before = list.existingItemCount();
+    std::vector<double> frames;
+    double worstStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        worstStall = std::max(worstStall, sinceTick.nsecsElapsed() / 1e6 - 16.0);
+        sinceTick.restart();
+        QScrollBar* bar = list.verticalScrollBar();
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+        frames.push_back(scrollFrame(list));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    sinceTick.start();
+    const std::size_t burstFrom = g_frameCpu.size();
+    tick.start();
+    // Another program copies the files in.
+    std::thread copier([&] {
+        for (int i = 0; i < burst; ++i) {
+            const QString path = QDir(folder).filePath(QStringLiteral("!burst%1.jpg").arg(i, 5, 10, QLatin1Char('0')));
+            ::link(source.constData(), QFile::encodeName(path).constData());
+        }
+    });
+    const bool all = waitFor([&] { return list.existingItemCount() == before + burst; });
+    const double allIn = clock.nsecsElapsed() / 1e6;
+    copier.join();
+    tick.stop();
+    std::printf("live_burst_files %d\nlive_burst_all_cells_ms %.1f%s\n", burst, allIn, all ? "" : " (not all came)");
+    printFrames("live_burst", frames, burstFrom);
+    std::printf("live_burst_loop_stall_max_ms %.1f\n", worstStall);
+    for (int i = 0; i < burst; ++i)
+        QFile::remove(QDir(folder).filePath(QStringLiteral("!burst%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
+    waitFor([&] { return list.existingItemCount() == before; });
 }
 
 /// One frame of scrolling: a wheel notch down, then what that left to paint painted, as the
@@ -81,15 +205,17 @@ bool screenfulDrawn(const ctlThumbNailList& list) {
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
+    const double cpu = threadCpuMs();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
     QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
+    g_frameCpu.push_back(threadCpuMs() - cpu);
     return frame.nsecsElapsed() / 1e6;
 }
 
 int usage() {
     std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]\n"
-                         "                        [--grab-loading FILE] [--scale R]\n"
+                         "                        [--grab-loading FILE] [--scale R] [--live N]\n"
                          "       folder_load --cells N [--size WxH] [--scale R]\n");
     return 2;
 }
@@ -111,6 +237,7 @@ int main(int argc, char** argv) {
     QString pattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
     QSize size(800, 600);
     std::optional<int> cells;
+    std::optional<int> live;
     bool browser = false;
     bool scroll = false;
     const QStringList args = QApplication::arguments();
@@ -127,6 +254,8 @@ int main(int argc, char** argv) {
             grabFile = args.at(++i);
         } else if (a == QLatin1String("--pattern") && hasValue) {
             pattern = args.at(++i);
+        } else if (a == QLatin1String("--live") && hasValue) {
+            live = args.at(++i).toInt();
         } else if (a == QLatin1String("--cells") && hasValue) {
             cells = args.at(++i).toInt();
         } else if (a == QLatin1String("--size") && hasValue) {
@@ -226,14 +355,17 @@ int main(int argc, char** argv) {
             std::printf("unreadable yes\n");
         if (scroll) {
             printFrames("scroll_during_load", framesDuring);
+            const std::size_t afterFrom = g_frameCpu.size();
             std::vector<double> framesAfter;
             list.verticalScrollBar()->setValue(0);
             while (list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum()) {
                 framesAfter.push_back(scrollFrame(list));
                 QApplication::processEvents(); // the redrawn thumbnails arrive
             }
-            printFrames("scroll_after_load", framesAfter);
+            printFrames("scroll_after_load", framesAfter, afterFrom);
         }
+        if (live)
+            measureLiveFolder(list, folder, *live);
     }
     const long peak = peakKiB();
     std::printf("baseline_peak_kib %ld\npeak_kib %ld\npeak_above_empty_mib %.1f\n", baseline, peak,

@@ -5,6 +5,12 @@
 // zoom changes and a second window opens on the same picture.
 //
 //   preview_zoom_bench [PHOTO.jpg] [--runs N] [--grab DIR] [--scale R]
+//   preview_zoom_bench --metafile FILE.emf [--runs N] [--scale R]
+// The first paint of the photo comes from its thumbnail (the size a 2x cell draws, as the View
+// command hands it over); the time until the photo itself is on screen is printed beside it.
+// --metafile shows a (heavy) metafile and zooms it with the slider: the first paint, the time until
+// it is sharp, and every frame while the slider is dragged and the playing in the background
+// comes back (write one with `write_test_emf FILE heavy 200`).
 // --scale R measures on a screen of R device pixels per pixel (2 for a high-density monitor).
 // --grab saves DIR/preview.png and DIR/properties.png, the two windows on the photo, and stops.
 // Without a photo, a 4000 x 3000 JPEG with gradients, shapes and grain is written to the temporary
@@ -18,6 +24,7 @@
 #include "framella/viewing/frmImageProperties.h"
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/MemoryTuning.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +91,88 @@ double cpuMs() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+/// Runs the event loop until the preview shows its picture sharp (at most 30 s); the elapsed ms.
+double untilSharp(ctlImagePreview& preview, const QElapsedTimer& since) {
+    while (!preview.showsPictureSharp() && since.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    preview.frameWidget()->repaint();
+    return elapsedMs(since);
+}
+
+/// The metafile measures (see --metafile above).
+int measureMetafile(const QString& path, int runs) {
+    std::vector<double> firstMs;
+    std::vector<double> sharpMs;
+    for (int run = 0; run < runs; ++run) {
+        FilePictureLoader loader;
+        const PictureThumbnail thumbnail = loader.LoadThumbnail(path, QSize(194, 164));
+        auto* window = new frmImagePreview;
+        QElapsedTimer t;
+        t.start();
+        window->ShowPreview(thumbnail.picture, thumbnail.image);
+        window->preview()->frameWidget()->repaint();
+        firstMs.push_back(elapsedMs(t));
+        sharpMs.push_back(untilSharp(*window->preview(), t));
+        delete window;
+        QCoreApplication::processEvents();
+    }
+    const Stats first = stats(firstMs);
+    const Stats sharp = stats(sharpMs);
+    std::printf("metafile: %s (%lld bytes)\nShowPreview to first paint: median %.1f ms, worst %.1f ms; sharp after "
+                "median %.1f ms, worst %.1f ms (%d runs)\n",
+                qPrintable(path), static_cast<long long>(QFileInfo(path).size()), first.median, first.worst,
+                sharp.median, sharp.worst, runs);
+
+    FilePictureLoader loader;
+    auto* window = new frmImagePreview;
+    window->ShowPreview(loader.LoadPicture(path));
+    ctlImagePreview* preview = window->preview();
+    QElapsedTimer shown;
+    shown.start();
+    untilSharp(*preview, shown);
+    // A slider drag from 100 % to 800 % and back, a step per frame (16 ms); every frame is timed,
+    // the event loop's own turns between them too (the background playing comes back then).
+    QSlider* slider = preview->zoomSlider();
+    std::vector<double> frames;
+    int steps = 0;
+    QElapsedTimer all;
+    all.start();
+    slider->setSliderDown(true);
+    std::vector<int> values;
+    for (int z = 100; z <= 800; z += 10)
+        values.push_back(z);
+    for (int z = 800; z >= 100; z -= 10)
+        values.push_back(z);
+    for (int z : values) {
+        QElapsedTimer frame;
+        frame.start();
+        slider->setValue(z);
+        preview->frameWidget()->repaint();
+        frames.push_back(elapsedMs(frame));
+        ++steps;
+        QElapsedTimer turn;
+        turn.start();
+        while (turn.elapsed() < 16) {
+            QElapsedTimer one;
+            one.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            const double ms = elapsedMs(one);
+            if (ms > 0.5)
+                frames.push_back(ms);
+        }
+    }
+    slider->setSliderDown(false);
+    QElapsedTimer release;
+    release.start();
+    const double settled = untilSharp(*preview, release);
+    const Stats f = stats(frames);
+    std::printf("slider drag 100..800..100 %% (%d steps): frames median %.2f ms, p95 %.2f ms, worst %.2f ms; "
+                "%d plays of the metafile; sharp %.1f ms after the release\n",
+                steps, f.median, f.p95, f.worst, preview->renderer().metafilePlays(), settled);
+    delete window;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +185,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QString photo;
+    QString metafile;
     int runs = 5;
     QString grabDir;
     for (int i = 1; i < argc; ++i) {
@@ -104,8 +194,14 @@ int main(int argc, char** argv) {
             runs = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (arg == QLatin1String("--grab") && i + 1 < argc)
             grabDir = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--metafile") && i + 1 < argc)
+            metafile = QString::fromLocal8Bit(argv[++i]);
         else
             photo = arg;
+    }
+    if (!metafile.isEmpty()) {
+        std::printf("device pixel ratio: %.2f\n", app.devicePixelRatio());
+        return measureMetafile(metafile, runs);
     }
     if (photo.isEmpty())
         photo = makePhoto();
@@ -117,6 +213,9 @@ int main(int argc, char** argv) {
         preview.setAttribute(Qt::WA_DeleteOnClose, false);
         preview.ShowPreview(picture);
         preview.preview()->SetZoom(25);
+        QElapsedTimer decoding;
+        decoding.start();
+        untilSharp(*preview.preview(), decoding);
         idle(400);
         preview.grab().save(QDir(grabDir).filePath(QStringLiteral("preview.png")));
         frmImageProperties properties;
@@ -128,29 +227,33 @@ int main(int argc, char** argv) {
     }
     const double rssStart = residentMB();
 
-    // ShowPreview to the first finished paint; each run with a fresh loader, as a picture whose full
-    // pixels nobody has asked for yet (its thumbnail-size rendition was made when it was loaded).
+    // ShowPreview to the first finished paint, from the thumbnail a cell holds (the loader's, at the
+    // size a 2x cell draws), and to the photo itself on screen (its full decode is made in the
+    // background); each run with a fresh loader, as a picture whose full pixels nobody has asked for.
     std::vector<double> showMs;
     std::vector<double> showCpu;
+    std::vector<double> sharpMs;
     for (int run = 0; run < runs; ++run) {
         FilePictureLoader loader;
-        const PicturePtr picture = loader.LoadPicture(photo);
+        const PictureThumbnail thumbnail = loader.LoadThumbnail(photo, QSize(194, 164));
         auto* window = new frmImagePreview;
         QElapsedTimer t;
         t.start();
         const double c0 = cpuMs();
-        window->ShowPreview(picture);
+        window->ShowPreview(thumbnail.picture, thumbnail.image);
         window->preview()->frameWidget()->repaint();
         showMs.push_back(elapsedMs(t));
         showCpu.push_back(cpuMs() - c0);
+        sharpMs.push_back(untilSharp(*window->preview(), t));
         delete window;
         app.processEvents();
     }
     const Stats show = stats(showMs);
     const Stats showC = stats(showCpu);
-    std::printf("ShowPreview to first paint: median %.1f ms, worst %.1f ms (%d runs); CPU median %.1f ms, worst "
-                "%.1f ms\n",
-                show.median, show.worst, runs, showC.median, showC.worst);
+    const Stats sharp = stats(sharpMs);
+    std::printf("ShowPreview to first paint (the thumbnail): median %.1f ms, worst %.1f ms (%d runs); CPU median "
+                "%.1f ms, worst %.1f ms\nShowPreview to the photo on screen: median %.1f ms, worst %.1f ms\n",
+                show.median, show.worst, runs, showC.median, showC.worst, sharp.median, sharp.worst);
 
     FilePictureLoader loader;
     const PicturePtr picture = loader.LoadPicture(photo);
@@ -158,7 +261,9 @@ int main(int argc, char** argv) {
     window->ShowPreview(picture);
     ctlImagePreview* preview = window->preview();
     QWidget* frame = preview->frameWidget();
-    frame->repaint();
+    QElapsedTimer decoding;
+    decoding.start();
+    untilSharp(*preview, decoding);
     idle(400);
     const double rssShown = residentMB();
 

@@ -63,7 +63,8 @@ void ThumbNailCommands::ViewImage(const ThumbNailCell& cell) {
     guarded(action, [&] {
         auto* window = new frmImagePreview;
         m_lastPreview = window;
-        window->ShowPreview(cell.Picture());
+        // The thumbnail shows at once; the picture itself is decoded meanwhile.
+        window->ShowPreview(cell.Picture(), cell.drawnPicture());
     });
 }
 

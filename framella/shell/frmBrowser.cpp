@@ -263,6 +263,7 @@ void frmBrowser::buildPanes() {
     connect(list, &ctlThumbNailList::BeforeLoadFromPath, this, &frmBrowser::onBeforeLoadFromPath);
     connect(list, &ctlThumbNailList::LoadFromPath, this, &frmBrowser::onLoadFromPath);
     connect(list, &ctlThumbNailList::AfterLoadFromPath, this, &frmBrowser::onAfterLoadFromPath);
+    connect(list, &ctlThumbNailList::FolderChanged, this, &frmBrowser::onFolderChanged);
     connect(list, &ctlThumbNailList::ItemClick, this, &frmBrowser::onItemClick);
     connect(list, &ctlThumbNailList::ItemDblClick, this, &frmBrowser::onItemDblClick);
     connect(list, &ctlThumbNailList::RightClick, this, &frmBrowser::onListRightClick);
@@ -382,21 +383,67 @@ void frmBrowser::onHorizontalSplitterMove(Qt::MouseButtons buttons, int, int y) 
 void frmBrowser::onFolderSelectionChange(const FolderTreeItem& folder, bool byProgram, const QString&) {
     if (byProgram || m_unloaded)
         return;
-    const QString path = folder.FullPath();
-    bool ranToEnd = true;
-    ++m_loadDepth;
-    GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
-    steps.run({[&] {
-                   if (m_thumbNailList)
-                       ranToEnd = m_thumbNailList->LoadPicturesFromPath(path, kPattern);
-               },
-               [&] {
-                   if (ranToEnd && !m_unloaded)
-                       setWindowTitle(BrowserLayout::folderCaption(path));
-               }});
-    --m_loadDepth;
-    if (m_closePending && m_loadDepth == 0)
-        QTimer::singleShot(0, this, &QWidget::close);
+    requestFolder({folder.FullPath(), {}});
+}
+
+void frmBrowser::OpenFolder(const QString& folder, const QString& fileToSelect) {
+    if (m_unloaded)
+        return;
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString file =
+        fileToSelect.isEmpty() ? QString() : QDir::cleanPath(QDir(path).absoluteFilePath(fileToSelect));
+    // The tree shows the folder; a selection the program makes loads nothing by itself.
+    m_ftvExplorer->SelectPath(path, true);
+    m_request = FolderRequest{path, file};
+    if (m_driving) {
+        if (m_thumbNailList)
+            m_thumbNailList->cancelLoad();
+        return;
+    }
+    if (!m_runPosted) {
+        m_runPosted = true;
+        QMetaObject::invokeMethod(this, &frmBrowser::runRequests, Qt::QueuedConnection);
+    }
+}
+
+void frmBrowser::requestFolder(FolderRequest request) {
+    m_request = std::move(request);
+    if (m_driving) {
+        // The load that runs further down the stack stops and returns; the driver loads this next.
+        if (m_thumbNailList)
+            m_thumbNailList->cancelLoad();
+        return;
+    }
+    runRequests();
+}
+
+void frmBrowser::runRequests() {
+    m_runPosted = false;
+    if (m_driving)
+        return;
+    m_driving = true;
+    const QPointer<frmBrowser> self(this);
+    while (self && m_request && !m_unloaded) {
+        const FolderRequest request = *std::exchange(m_request, std::nullopt);
+        m_fileToSelect = request.selectFile;
+        bool ranToEnd = true;
+        GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
+        steps.run({[&] {
+                       if (m_thumbNailList)
+                           ranToEnd = m_thumbNailList->LoadPicturesFromPath(request.path, kPattern, request.selectFile);
+                   },
+                   [&] {
+                       if (ranToEnd && !m_unloaded)
+                           setWindowTitle(BrowserLayout::folderCaption(request.path));
+                   }});
+    }
+    if (!self)
+        return;
+    m_driving = false;
+    if (m_closePending) {
+        m_closePending = false;
+        close();
+    }
 }
 
 bool frmBrowser::OpenPath(const QString& path) {
@@ -411,30 +458,23 @@ bool frmBrowser::OpenPath(const QString& path) {
                                                 dialogs::MessageIcon::Critical, kApplicationTitle);
         return false;
     }
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    m_fileToSelect = info.isDir() ? QString() : info.absoluteFilePath();
-    // As if the user chose the folder in the tree. The tree does not raise a change for the folder it
-    // already shows, nor know folders it leaves out (hidden ones): those are loaded straight away.
-    if (m_ftvExplorer->SelectedPath() == folder || !m_ftvExplorer->SelectPath(folder, false))
-        onFolderSelectionChange(FolderTreeItem(folder), false, {});
-    selectOpenedFile();
+    const QString folder = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    // As if the user chose the folder in the tree (a folder the tree leaves out, a hidden one, is
+    // loaded all the same); the file is selected once its folder has loaded.
+    if (m_unloaded)
+        return true;
+    m_ftvExplorer->SelectPath(folder, true);
+    requestFolder({folder, info.isDir() ? QString() : QDir::cleanPath(info.absoluteFilePath())});
     return true;
 }
 
 void frmBrowser::selectOpenedFile() {
-    if (m_fileToSelect.isEmpty() || !m_thumbNailList)
+    const QString file = std::exchange(m_fileToSelect, QString());
+    if (file.isEmpty() || !m_thumbNailList || !m_thumbNailList->selectFile(file))
         return;
-    const QString name = QFileInfo(std::exchange(m_fileToSelect, QString())).fileName();
-    for (int i = 1; i <= m_thumbNailList->ItemCount(); ++i) {
-        const ThumbNailCell* cell = m_thumbNailList->itemOrNull(i);
-        if (!cell || cell->FileName() != name)
-            continue;
-        m_thumbNailList->selectItem(i);
-        m_thumbNailList->viewport()->setFocus(Qt::OtherFocusReason);
-        if (cell->Picture())
-            m_tmbMiniPreview->SetPicture(cell->Picture());
-        return;
-    }
+    m_thumbNailList->viewport()->setFocus(Qt::OtherFocusReason);
+    if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem(); cell && cell->Picture())
+        m_tmbMiniPreview->SetPicture(cell->Picture());
 }
 
 void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
@@ -445,14 +485,23 @@ void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal)
 void frmBrowser::onLoadFromPath(const QString&, const QString&, int, int ImageLoaded, int ImageTotal) {
     m_prgImageLoading->SetValue(ImageLoaded);
     m_prgImageLoading->SetStatus(BrowserLayout::progressStatusText(ImageLoaded, ImageTotal));
-    // Paint the progress and take input (another folder, closing the window) before the next file.
-    QCoreApplication::processEvents();
+    // No event loop of its own here: the list's load hands its files over between turns of the one
+    // loop it waits in, so the progress is painted and input (another folder, closing the window)
+    // is taken as the files come.
 }
 
 void frmBrowser::onAfterLoadFromPath(const QString&, int ImageTotal) {
     m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(ImageTotal));
     m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
     selectOpenedFile();
+}
+
+void frmBrowser::onFolderChanged(const QString&, int ImageTotal) {
+    // Pictures came into the shown folder or left it: the count follows.
+    m_prgImageLoading->SetMax(ImageTotal);
+    m_prgImageLoading->SetValue(ImageTotal);
+    m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(ImageTotal));
+    m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
 }
 
 QAction* frmBrowser::action(const QString& name) const {
@@ -557,7 +606,9 @@ void frmBrowser::showEvent(QShowEvent* event) {
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    m_ftvExplorer->SelectPath(QDir::homePath(), true);
+    // The tree starts on the home folder, or on the folder the program was asked to open.
+    const QString opened = m_request ? m_request->path : (m_thumbNailList ? m_thumbNailList->shownFolder() : QString());
+    m_ftvExplorer->SelectPath(opened.isEmpty() ? QDir::homePath() : opened, true);
     m_ftvExplorer->setFocus();
 }
 
@@ -570,11 +621,13 @@ void frmBrowser::closeEvent(QCloseEvent* event) {
             if (window != this && window->isVisible())
                 window->close();
     }
-    if (m_loadDepth > 0) {
-        // A folder load further down the stack still runs inside this window. Destroying the list
-        // stops it at once; the window itself goes once that load has returned.
-        delete m_thumbNailList;
+    if (m_driving) {
+        // A folder load further down the stack still runs inside this window: it is stopped, and the
+        // window closes once the load has returned.
+        m_request.reset();
         m_closePending = true;
+        if (m_thumbNailList)
+            m_thumbNailList->cancelLoad();
         event->ignore();
         return;
     }

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 class ErrorReporter;
 class FolderTreeItem;
 class FolderTreeview;
@@ -59,12 +61,18 @@ public:
 
     /// Hands the external program command lines to the thumbnail list (for cells created from now on).
     void ApplySetting(const SettingRecord& setting);
+    /// Shows `folder` in the folder tree and loads it into the thumbnail list, then makes the cell
+    /// of `fileToSelect` (a file of that folder, or empty) the selected one and scrolls it into view
+    /// as soon as the grid stands. The load starts from the event loop (this returns at once); a
+    /// load that is running is stopped first, as when the user chooses another folder.
+    void OpenFolder(const QString& folder, const QString& fileToSelect = {});
     /// Opens a folder as choosing it in the folder tree does; for a file, its folder, with the file's
     /// cell selected, scrolled into view and shown in the mini preview once it is loaded. A path that
     /// does not exist or cannot be read gets a message and changes nothing. Returns false then.
+    /// Called while a load runs, it stops that load and the folder is loaded next.
     bool OpenPath(const QString& path);
     /// True while a folder is being loaded.
-    bool isLoading() const { return m_loadDepth > 0; }
+    bool isLoading() const { return m_driving; }
 
     FolderTreeview* ftvExplorer() const { return m_ftvExplorer; }
     ctlQEXHProgress* prgImageLoading() const { return m_prgImageLoading; }
@@ -118,6 +126,14 @@ private:
     void onLoadFromPath(const QString& SearchPath, const QString& FileName, int ImageIndex, int ImageLoaded,
                         int ImageTotal);
     void onAfterLoadFromPath(const QString& SearchPath, int ImageTotal);
+    void onFolderChanged(const QString& SearchPath, int ImageTotal);
+    /// A folder to load; the newest request wins.
+    struct FolderRequest {
+        QString path;
+        QString selectFile;
+    };
+    void requestFolder(FolderRequest request);
+    void runRequests();
     void onItemClick(int Index);
     void onItemDblClick(int Index);
     void onListRightClick();
@@ -147,9 +163,13 @@ private:
     ctlQEXHProgress* m_prgImageLoading = nullptr;
     QPointer<ctlThumbNailList> m_thumbNailList;
 
-    /// The file OpenPath is to select once its folder has loaded.
+    // Folder loads run one after another from one driver: a request during a load stops it and is
+    // loaded next; a close during a load closes once the driver has returned.
+    std::optional<FolderRequest> m_request;
+    bool m_driving = false;
+    bool m_runPosted = false;
+    /// The file of the load that runs, to be focused and shown in the mini preview once loaded.
     QString m_fileToSelect;
-    int m_loadDepth = 0;
     bool m_unloaded = false;
     bool m_closePending = false;
     bool m_firstShow = true;

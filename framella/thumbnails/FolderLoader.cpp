@@ -1,24 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/thumbnails/FolderLoader.h"
 
+#include "common/BackgroundWork.h"
 #include "common/ErrorReport.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/SmoothDraw.h"
 
-#include <QDir>
 #include <QMutex>
 #include <QPainter>
-#include <QThread>
+#include <QSet>
 #include <QThreadPool>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <deque>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,21 +25,6 @@ namespace {
 const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
-
-/// Decoding thumbnails yields to the window: a worker thread runs five steps nicer than the
-/// program, so on a machine with few cores the window's own thread gets a core when it needs one
-/// to draw. Once per pool thread.
-void yieldToTheWindow() {
-    static thread_local const bool lowered = [] {
-        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-        errno = 0;
-        const int nice = ::getpriority(PRIO_PROCESS, thread);
-        if (errno == 0)
-            ::setpriority(PRIO_PROCESS, thread, std::min(19, nice + 5));
-        return true;
-    }();
-    (void)lowered;
-}
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
 QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
@@ -56,27 +38,6 @@ QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
 }
 
 } // namespace
-
-QString joinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
-QStringList listPictureFiles(const QString& folder, const QString& filter) {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
-        throw AppError(errors::kPathNotFound, QStringLiteral("Path not found: %1").arg(folder), kSource);
-    QStringList patterns;
-    for (const QString& part : filter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString pattern = part.trimmed();
-        if (!pattern.isEmpty())
-            patterns.append(pattern);
-    }
-    if (patterns.isEmpty())
-        return {};
-    return dir.entryList(patterns, QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
 
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
                          QSize minThumbnail) {
@@ -104,155 +65,170 @@ LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize
     return result;
 }
 
-/// One listing being loaded, shared by the loader and its workers. Everything below the mutex is
-/// guarded by it. An abandoned run is only marked: its workers stop at their next file.
+/// The work of one shown folder, shared by the loader and its workers. Everything below the mutex
+/// is guarded by it. An abandoned run is only marked: its workers stop at their next file.
 struct FolderLoader::Run {
     std::uint64_t id = g_nextRunId++;
     const PictureLoader* loader = nullptr;
-    QStringList paths;
     QColor background;
     int window = 1;
     int maxWorkers = 1;
     std::atomic<bool> cancelled{false};
 
+    /// A single file: loaded anew, or only drawn again.
+    struct Job {
+        QString path;
+        QSize size;
+        bool redraw = false;
+    };
+    /// What a worker takes next: a file of the ordered load, or a job.
+    struct Pick {
+        int index = -1;
+        std::optional<Job> job;
+        bool any() const { return index >= 0 || job.has_value(); }
+    };
+
     QMutex mutex;
-    QSize renderSize; // may change while the run goes (another screen)
+    FolderLoader* notifier = nullptr; // the loader, while this run is its current one
+    QStringList paths;                // the ordered load
+    QSize renderSize;                 // may change while the run goes (another screen)
     QSize minThumbnail;
-    QObject* notifier = nullptr; // the loader, while this run is its current one
-    std::vector<std::optional<LoadedFile>> results;
+    std::unordered_map<int, LoadedFile> results; // ready, not yet taken
     std::vector<bool> started;
+    std::vector<bool> takenEarly;
     int cursor = 0;         // the next file to be taken
     int nextSequential = 0; // no file below this one is unstarted
     int visibleFirst = 0;
     int visibleLast = -1;
     int workers = 0;
+    std::deque<Job> loads;
+    std::deque<Job> redraws;
+    QSet<QString> redrawing; // redraws started, not finished
 
     int count() const { return static_cast<int>(paths.size()); }
 
-    /// The next file to decode, or -1: the first unstarted file in view when the view is away
-    /// from the files in turn, else the next file in order within the window ahead of the cursor.
-    int pickLocked() {
+    /// The next file of the ordered load, or -1: the first unstarted file in view when the whole
+    /// view lies beyond the window ahead of the cursor (the user scrolled away from the files in
+    /// turn), else the next file in order within that window. A view that overlaps the window fills
+    /// in order, so no more than the window's files are ever decoded ahead of the one waited for.
+    int nextOrderedLocked() {
         const int n = count();
         while (nextSequential < n && started[static_cast<std::size_t>(nextSequential)])
             ++nextSequential;
         const int limit = cursor + window;
-        for (int i = std::max(0, visibleFirst); i <= std::min(visibleLast, n - 1); ++i) {
-            if (!started[static_cast<std::size_t>(i)]) {
-                if (i >= limit)
+        if (visibleFirst >= limit) {
+            for (int i = visibleFirst; i <= std::min(visibleLast, n - 1); ++i) {
+                if (!started[static_cast<std::size_t>(i)])
                     return i;
-                break;
             }
         }
         return nextSequential < n && nextSequential < limit ? nextSequential : -1;
     }
 
+    /// Drawings for the view first, then files that came, then the ordered load.
+    Pick pickLocked() {
+        Pick pick;
+        if (!redraws.empty()) {
+            pick.job = std::move(redraws.front());
+            redraws.pop_front();
+            redrawing.insert(pick.job->path);
+        } else if (!loads.empty()) {
+            pick.job = std::move(loads.front());
+            loads.pop_front();
+        } else {
+            pick.index = nextOrderedLocked();
+            if (pick.index >= 0)
+                started[static_cast<std::size_t>(pick.index)] = true;
+        }
+        return pick;
+    }
+
+    bool hasWorkLocked() { return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0; }
+
+    void deliverLocked(int index, LoadedFile result) {
+        results[index] = std::move(result);
+        if (FolderLoader* target = notifier) {
+            // Posted while the mutex holds the notifier alive; delivered only if it still lives.
+            QMetaObject::invokeMethod(
+                target,
+                [target, runId = id, index] {
+                    if (target->m_run && target->m_run->id == runId)
+                        Q_EMIT target->fileReady(index);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void deliverLocked(const Job& job, LoadedFile result) {
+        FolderLoader* target = notifier;
+        if (job.redraw)
+            redrawing.remove(job.path);
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [target, runId = id, job, file = std::move(result)] {
+                if (!target->m_run || target->m_run->id != runId)
+                    return;
+                if (job.redraw) {
+                    if (!file.image.isNull())
+                        Q_EMIT target->redrawn(job.path, file.image);
+                } else {
+                    Q_EMIT target->loaded(job.path, file);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     static void work(const std::shared_ptr<Run>& run) {
+        background::yieldToTheWindow();
         for (;;) {
-            int index = -1;
+            Pick pick;
             QSize renderSize;
             QSize minThumbnail;
             {
                 QMutexLocker lock(&run->mutex);
                 if (!run->cancelled.load())
-                    index = run->pickLocked();
-                if (index < 0) {
+                    pick = run->pickLocked();
+                if (!pick.any()) {
                     --run->workers;
                     return;
                 }
-                run->started[static_cast<std::size_t>(index)] = true;
                 renderSize = run->renderSize;
                 minThumbnail = run->minThumbnail;
             }
-            LoadedFile result =
-                loadThumbnail(*run->loader, run->paths.at(index), renderSize, run->background, minThumbnail);
+            LoadedFile result;
+            if (pick.job)
+                result = loadThumbnail(*run->loader, pick.job->path, pick.job->size, run->background,
+                                       pick.job->redraw ? pick.job->size : QSize());
+            else
+                result =
+                    loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background, minThumbnail);
             QMutexLocker lock(&run->mutex);
             if (run->cancelled.load()) {
                 --run->workers;
                 return;
             }
-            run->results[static_cast<std::size_t>(index)] = std::move(result);
-            if (auto* loader = qobject_cast<FolderLoader*>(run->notifier)) {
-                // Posted while the mutex holds the notifier alive; delivered only if it still lives.
-                QMetaObject::invokeMethod(
-                    loader,
-                    [loader, id = run->id, index] {
-                        if (loader->m_run && loader->m_run->id == id)
-                            Q_EMIT loader->fileReady(index);
-                    },
-                    Qt::QueuedConnection);
-            }
+            if (pick.job)
+                run->deliverLocked(*pick.job, std::move(result));
+            else
+                run->deliverLocked(pick.index, std::move(result));
         }
     }
 };
 
-/// Where redraws deliver: the loader while it lives, and the generation the drawings belong to.
-struct FolderLoader::Inbox {
-    QMutex mutex;
-    FolderLoader* target = nullptr;
-    std::uint64_t generation = 0;
-};
-
-FolderLoader::FolderLoader(const PictureLoader& loader, QObject* parent)
-    : QObject(parent), m_loader(loader), m_inbox(std::make_shared<Inbox>()) {
-    m_inbox->target = this;
-}
+FolderLoader::FolderLoader(const PictureLoader& loader, QObject* parent) : QObject(parent), m_loader(loader) {}
 
 FolderLoader::~FolderLoader() {
     cancel();
-    QMutexLocker lock(&m_inbox->mutex);
-    m_inbox->target = nullptr;
-}
-
-void FolderLoader::forgetRedraws() {
-    QMutexLocker lock(&m_inbox->mutex);
-    ++m_inbox->generation;
-}
-
-void FolderLoader::redraw(int cell, const QString& path, QSize renderSize) {
-    if (renderSize.isEmpty())
-        return;
-    std::uint64_t generation = 0;
-    {
-        QMutexLocker lock(&m_inbox->mutex);
-        generation = m_inbox->generation;
-    }
-    pool()->start(
-        [inbox = m_inbox, loader = &m_loader, cell, path, generation, size = renderSize, background = m_background] {
-            yieldToTheWindow();
-            {
-                QMutexLocker lock(&inbox->mutex);
-                if (!inbox->target || inbox->generation != generation)
-                    return;
-            }
-            // The loader outlives its users' loaders by contract; a gone target means nothing is drawn.
-            LoadedFile file = loadThumbnail(*loader, path, size, background, size);
-            QMutexLocker lock(&inbox->mutex);
-            if (!inbox->target || inbox->generation != generation || file.image.isNull())
-                return;
-            FolderLoader* target = inbox->target;
-            QMetaObject::invokeMethod(
-                target,
-                [target, inbox, generation, cell, image = std::move(file.image)] {
-                    if (inbox->generation == generation)
-                        Q_EMIT target->redrawn(cell, image);
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 QThreadPool* FolderLoader::pool() {
-    // Deliberately never destroyed: a worker stuck on a hung file must not hold up the program's end.
-    static QThreadPool* const shared = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return created;
-    }();
-    return shared;
+    return background::pool();
 }
 
 void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail) {
     cancel();
-    forgetRedraws();
     m_background = background;
     auto run = std::make_shared<Run>();
     run->loader = &m_loader;
@@ -262,8 +238,8 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->minThumbnail = minThumbnail;
     run->maxWorkers = pool()->maxThreadCount();
     run->window = kAheadPerThread * run->maxWorkers;
-    run->results.resize(static_cast<std::size_t>(paths.size()));
     run->started.resize(static_cast<std::size_t>(paths.size()), false);
+    run->takenEarly.resize(static_cast<std::size_t>(paths.size()), false);
     run->notifier = this;
     m_run = std::move(run);
     pump();
@@ -284,6 +260,8 @@ void FolderLoader::cancel() {
         QMutexLocker lock(&m_run->mutex);
         m_run->cancelled = true;
         m_run->notifier = nullptr;
+        m_run->loads.clear();
+        m_run->redraws.clear();
     }
     m_run.reset();
 }
@@ -311,17 +289,20 @@ bool FolderLoader::isReady(int index) const {
     if (!m_run || index < 0 || index >= m_run->count())
         return false;
     QMutexLocker lock(&m_run->mutex);
-    return m_run->results[static_cast<std::size_t>(index)].has_value();
+    return m_run->results.count(index) > 0 || m_run->takenEarly[static_cast<std::size_t>(index)];
 }
 
-LoadedFile FolderLoader::peek(int index) {
+LoadedFile FolderLoader::takeEarly(int index) {
     if (!m_run || index < 0 || index >= m_run->count())
         return {};
     QMutexLocker lock(&m_run->mutex);
-    auto& result = m_run->results[static_cast<std::size_t>(index)];
-    if (!result)
+    const auto found = m_run->results.find(index);
+    if (found == m_run->results.end() || !found->second.picture)
         return {};
-    return LoadedFile{result->picture, std::exchange(result->image, QImage()), std::nullopt};
+    LoadedFile taken = std::move(found->second);
+    m_run->results.erase(found);
+    m_run->takenEarly[static_cast<std::size_t>(index)] = true;
+    return taken;
 }
 
 LoadedFile FolderLoader::take(int index) {
@@ -330,14 +311,50 @@ LoadedFile FolderLoader::take(int index) {
     LoadedFile taken;
     {
         QMutexLocker lock(&m_run->mutex);
-        auto& result = m_run->results[static_cast<std::size_t>(index)];
-        if (result)
-            taken = std::move(*result);
-        result.reset();
+        const auto found = m_run->results.find(index);
+        if (found != m_run->results.end()) {
+            taken = std::move(found->second);
+            m_run->results.erase(found);
+        }
         m_run->cursor = std::max(m_run->cursor, index + 1);
     }
     pump();
     return taken;
+}
+
+void FolderLoader::load(const QString& path, QSize renderSize) {
+    if (!m_run || renderSize.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&m_run->mutex);
+        auto& loads = m_run->loads;
+        const auto queued = std::find_if(loads.begin(), loads.end(), [&](const Run::Job& j) { return j.path == path; });
+        if (queued != loads.end())
+            queued->size = renderSize;
+        else
+            loads.push_back(Run::Job{path, renderSize, false});
+    }
+    pump();
+}
+
+void FolderLoader::setRedraws(std::vector<RedrawRequest> wanted) {
+    if (!m_run)
+        return;
+    {
+        QMutexLocker lock(&m_run->mutex);
+        m_run->redraws.clear();
+        for (RedrawRequest& request : wanted)
+            if (!request.size.isEmpty() && !m_run->redrawing.contains(request.path))
+                m_run->redraws.push_back(Run::Job{std::move(request.path), request.size, true});
+    }
+    pump();
+}
+
+int FolderLoader::pendingJobs() const {
+    if (!m_run)
+        return 0;
+    QMutexLocker lock(&m_run->mutex);
+    return static_cast<int>(m_run->loads.size() + m_run->redraws.size());
 }
 
 void FolderLoader::pump() {
@@ -345,12 +362,9 @@ void FolderLoader::pump() {
         return;
     std::shared_ptr<Run> run = m_run;
     QMutexLocker lock(&run->mutex);
-    while (run->workers < run->maxWorkers && run->pickLocked() >= 0) {
+    while (run->workers < run->maxWorkers && run->hasWorkLocked()) {
         ++run->workers;
-        pool()->start([run] {
-            yieldToTheWindow();
-            Run::work(run);
-        });
+        pool()->start([run] { Run::work(run); });
     }
 }
 

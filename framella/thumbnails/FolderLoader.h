@@ -12,6 +12,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class PictureLoader;
 class QThreadPool;
@@ -25,25 +27,27 @@ struct LoadedFile {
     std::optional<AppError> error;
 };
 
-/// The names of the folder's ordinary, not hidden files that match one of the ";"-separated
-/// patterns (case-insensitively), sorted by name without regard to case. A folder that cannot be
-/// listed throws AppError 76.
-QStringList listPictureFiles(const QString& folder, const QString& filter);
-/// Joins a folder and a name without doubling the separator.
-QString joinPath(const QString& folder, const QString& name);
+/// A drawing wanted again: the file and the size of its cell's picture area in device pixels.
+struct RedrawRequest {
+    QString path;
+    QSize size;
+};
 
-/// Decodes the pictures of one folder listing on a process-wide thread pool and draws their
-/// thumbnails there. Files in view go first, the rest in file order at most two per thread ahead
-/// of the file its owner is waiting for; results are kept until taken in file order. Lives on the
-/// GUI thread. Destroying it or starting another run never waits for a worker: a file that hangs
-/// keeps its worker busy, and what that worker finds later goes nowhere.
+/// Decodes pictures for one shown folder on the program's background pool and draws their
+/// thumbnails there: the folder's files in order, at most two per thread ahead of the file its
+/// owner is waiting for (a view scrolled beyond that window first; results are kept until taken in
+/// file order),
+/// single files that arrive later or were written anew, and drawings of cells that let theirs go.
+/// Drawings the view no longer needs are dropped before they start. Lives on the GUI thread; one
+/// stop (`cancel`, or destroying it) ends everything, and never waits for a worker: a file that
+/// hangs keeps only its own worker, and what that worker finds later goes nowhere.
 class FolderLoader final : public QObject {
     Q_OBJECT
 public:
     explicit FolderLoader(const PictureLoader& loader, QObject* parent = nullptr);
     ~FolderLoader() override;
 
-    /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; a run
+    /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; work
     /// that was going is abandoned. `minThumbnail` is the smallest picture (device pixels) that
     /// draws the thumbnail sharply (`renderSize` when empty).
     void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
@@ -51,7 +55,7 @@ public:
     /// another density): the files of the running load not yet started are drawn at `renderSize`,
     /// which is then also the smallest picture that draws them sharply.
     void setRenderSize(QSize renderSize);
-    /// Abandons the running load: nothing more is reported from it.
+    /// Abandons everything: nothing more is reported.
     void cancel();
     bool running() const;
     int fileCount() const;
@@ -60,20 +64,27 @@ public:
     void setVisibleRange(int first, int last);
     /// Whether file `index` has its result.
     bool isReady(int index) const;
-    /// File `index`'s picture and image for showing them before its turn. The image is handed
-    /// over (a later take gives none), so results waiting for their turn hold no pixels.
-    LoadedFile peek(int index);
+    /// File `index`'s picture and image, taken before its turn to be shown at once: the file keeps
+    /// its place in the order (it is still ready, and `take` then gives an empty result), but nothing
+    /// of it waits here any more. A file that could not be read stays for its turn; then this gives
+    /// an empty result.
+    LoadedFile takeEarly(int index);
     /// Takes the result of file `index` (it must be ready) and moves the file-order position past
     /// it, which lets the next files start.
     LoadedFile take(int index);
 
-    /// Draws the thumbnail of `path` again at `renderSize` device pixels (through the disk cache
-    /// where there is one), for a cell that let go of its drawing or needs one for another screen;
-    /// `redrawn` brings it unless this loader is gone or `forgetRedraws` was called since.
-    void redraw(int cell, const QString& path, QSize renderSize);
-    void forgetRedraws();
+    /// Loads one file anew, its picture and its drawing of `renderSize` device pixels (a file that
+    /// arrived in the folder, or was written anew), before the files of the ordered load; `loaded`
+    /// brings it. Asking again for a file not yet started changes nothing.
+    void load(const QString& path, QSize renderSize);
+    /// The drawings wanted now (cells in view that let theirs go or need one for another screen),
+    /// through the disk cache where there is one. Replaces the ones asked for before: those not
+    /// yet started are dropped, since the view has moved on. `redrawn` brings each.
+    void setRedraws(std::vector<RedrawRequest> wanted);
+    /// Single-file loads and redraws not started yet.
+    int pendingJobs() const;
 
-    /// The pool every loader decodes on. It is never destroyed, so no exit waits for a hung file.
+    /// The pool every loader decodes on (the program's background pool).
     static QThreadPool* pool();
     /// How many files may be decoded ahead of the one waited for, per pool thread.
     static constexpr int kAheadPerThread = 2;
@@ -81,17 +92,18 @@ public:
 Q_SIGNALS:
     /// File `index`'s result has arrived (in any order). GUI thread.
     void fileReady(int index);
-    /// A redraw asked for with `redraw` is finished.
-    void redrawn(int index, const QImage& image);
+    /// A file asked for with `load` is loaded (or failed).
+    void loaded(const QString& path, const thumbnails::LoadedFile& file);
+    /// A drawing asked for with `setRedraws` is made.
+    void redrawn(const QString& path, const QImage& image);
 
 private:
     struct Run;
-    struct Inbox;
     void pump();
+    void ensureRun();
 
     const PictureLoader& m_loader;
     std::shared_ptr<Run> m_run;
-    std::shared_ptr<Inbox> m_inbox;
     QColor m_background;
 };
 

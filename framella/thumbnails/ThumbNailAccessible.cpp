@@ -23,31 +23,14 @@ ctlThumbNailList* listOf(QWidget* viewport) {
     return viewport ? qobject_cast<ctlThumbNailList*>(viewport->parentWidget()) : nullptr;
 }
 
-/// The cell index of the n-th existing cell (0-based), or 0. Removed cells leave gaps in the
-/// indexes, never in the children a reader sees.
+/// The cell index of the n-th child (its grid place), or 0.
 int cellIndexOfChild(const ctlThumbNailList& list, int child) {
-    const int count = list.ItemCount();
-    if (child < 0)
-        return 0;
-    if (child < count && list.itemOrNull(child + 1) && list.existingItemCount() == count)
-        return child + 1;
-    int seen = 0;
-    for (int i = 1; i <= count; ++i) {
-        if (list.itemOrNull(i) && seen++ == child)
-            return i;
-    }
-    return 0;
+    return child < 0 ? 0 : list.indexAtPlace(child);
 }
 
+/// The child a cell is (its grid place), or -1.
 int childOfCellIndex(const ctlThumbNailList& list, int index) {
-    if (index < 1 || index > list.ItemCount() || !list.itemOrNull(index))
-        return -1;
-    if (list.existingItemCount() == list.ItemCount())
-        return index - 1;
-    int child = 0;
-    for (int i = 1; i < index; ++i)
-        child += list.itemOrNull(i) ? 1 : 0;
-    return child;
+    return list.itemOrNull(index) ? list.placeOf(index) : -1;
 }
 
 class ListAccessible;

@@ -62,9 +62,22 @@ QSize deviceSize(QSize logical, qreal ratio) {
     return {up(logical.width()), up(logical.height())};
 }
 
-ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host) : m_reporter(reporter), m_host(host) {
-    relayout();
+ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host)
+    : m_reporter(&reporter), m_host(host), m_style(std::make_shared<CellStyle>()) {
+    m_style->layout = thumbnails::computeCellLayout(thumbnails::CellLayoutInputs{0, 0, m_style->props.CellPadding},
+                                                    thumbnails::CellLayout{});
 }
+
+ThumbNailCell::ThumbNailCell(ErrorReporter& reporter, CellHost* host, const ThumbNailCell& model, const QString& path)
+    : m_reporter(&reporter),
+      m_host(host),
+      m_style(model.m_style),
+      m_filePath(path.contains(kSeparator) ? path : QString()),
+      m_left(model.Left()),
+      m_top(model.Top()),
+      m_nameFromPath(!m_filePath.isEmpty()) {}
+
+ThumbNailCell::~ThumbNailCell() = default;
 
 void ThumbNailCell::changed() {
     if (m_host)
@@ -76,59 +89,49 @@ void ThumbNailCell::propertyChanged(const char* name) {
         m_host->cellPropertyChanged(*this, QString::fromLatin1(name));
 }
 
-QColor ThumbNailCell::pictureBackground() {
-    return colours::toQColor(colours::systemColour(colours::kWindow));
+ThumbNailCell::Rare& ThumbNailCell::rare() {
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>();
+    return *m_rare;
 }
 
-QRect ThumbNailCell::pictureInnerRect() const {
-    const QRect area = m_layout.picture;
-    if (m_props.PictureBorder == 1 && area.width() > 2 && area.height() > 2)
-        return area.adjusted(1, 1, -1, -1);
-    return area;
+const QString& ThumbNailCell::loadFailure() const {
+    static const QString none;
+    return m_rare ? m_rare->loadFailure : none;
 }
 
-QSize ThumbNailCell::pictureDeviceSize() const {
-    return deviceSize(pictureInnerRect().size(), m_devicePixelRatio);
+QString ThumbNailCell::FileName() const {
+    if (m_nameFromPath)
+        return namePart(m_filePath);
+    return m_rare ? m_rare->nameText : QString();
 }
 
-bool ThumbNailCell::needsRedraw() const {
-    return m_picture && (m_image.size() != pictureDeviceSize() || m_image.devicePixelRatio() != m_devicePixelRatio);
+void ThumbNailCell::clearFilePath() {
+    if (m_nameFromPath) {
+        const QString shown = namePart(m_filePath);
+        if (!shown.isEmpty() || m_rare)
+            rare().nameText = shown;
+        m_nameFromPath = false;
+    }
+    m_filePath.clear();
 }
 
-void ThumbNailCell::setDevicePixelRatio(qreal ratio, Redraw redraw) {
-    ratio = ratio > 0 ? ratio : 1.0;
-    if (ratio == m_devicePixelRatio)
-        return;
-    m_devicePixelRatio = ratio;
-    if (redraw == Redraw::Later)
-        return; // the host repaints once for all its cells
-    if (m_picture)
-        drawPicture();
-    changed();
-}
-
-void ThumbNailCell::adoptDrawing(QImage image) {
-    image.setDevicePixelRatio(m_devicePixelRatio);
-    m_image = std::move(image);
-}
-
-void ThumbNailCell::drawPicture() {
-    if (!m_picture)
-        return;
-    adoptDrawing(renderFittedPicture(m_picture, pictureDeviceSize(), pictureBackground(), m_reporter));
-}
-
-void ThumbNailCell::relayout() {
+template <typename Change> void ThumbNailCell::restyle(Change change) {
     const QSize before = pictureInnerRect().size();
+    const qreal ratioBefore = devicePixelRatio();
+    if (m_style.use_count() > 1)
+        m_style = std::make_shared<CellStyle>(*m_style);
+    CellStyle& own = *m_style;
+    change(own);
     thumbnails::CellLayoutInputs in;
-    in.width = m_width;
-    in.height = m_height;
-    in.padding = m_props.CellPadding;
-    in.fileNameBox = m_props.FileNameBox;
-    in.checkBox = m_props.CheckBox;
-    m_layout = thumbnails::computeCellLayout(in, m_layout);
+    in.width = own.width;
+    in.height = own.height;
+    in.padding = own.props.CellPadding;
+    in.fileNameBox = own.props.FileNameBox;
+    in.checkBox = own.props.CheckBox;
+    own.layout = thumbnails::computeCellLayout(in, own.layout);
     const QSize after = pictureInnerRect().size();
-    if (after == before)
+    if (after == before || devicePixelRatio() != ratioBefore)
         return;
     if (m_picture) {
         drawPicture();
@@ -137,7 +140,7 @@ void ThumbNailCell::relayout() {
         QImage resized;
         if (!after.isEmpty()) {
             resized = QImage(pictureDeviceSize(), QImage::Format_RGB32);
-            resized.setDevicePixelRatio(m_devicePixelRatio);
+            resized.setDevicePixelRatio(devicePixelRatio());
             resized.fill(pictureBackground());
             QPainter painter(&resized);
             painter.drawImage(0, 0, m_image);
@@ -146,16 +149,77 @@ void ThumbNailCell::relayout() {
     }
 }
 
+QImage ThumbNailCell::drawnPicture() const {
+    if (!m_picture || m_image.isNull() || m_picture->widthHimetric() <= 0 || m_picture->heightHimetric() <= 0)
+        return {};
+    const QSizeF fitted = QSizeF(m_picture->widthHimetric(), m_picture->heightHimetric())
+                              .scaled(QSizeF(m_image.size()), Qt::KeepAspectRatio);
+    const QRectF at((m_image.width() - fitted.width()) / 2, (m_image.height() - fitted.height()) / 2, fitted.width(),
+                    fitted.height());
+    // Inside the drawn picture only: no line of the background around it.
+    const QRect inner(static_cast<int>(std::ceil(at.left())), static_cast<int>(std::ceil(at.top())),
+                      std::max(1, static_cast<int>(std::floor(at.right())) - static_cast<int>(std::ceil(at.left()))),
+                      std::max(1, static_cast<int>(std::floor(at.bottom())) - static_cast<int>(std::ceil(at.top()))));
+    QImage picture = m_image.copy(inner);
+    picture.setDevicePixelRatio(1.0);
+    return picture;
+}
+
+QColor ThumbNailCell::pictureBackground() {
+    return colours::toQColor(colours::systemColour(colours::kWindow));
+}
+
+QRect ThumbNailCell::pictureInnerRect() const {
+    const QRect area = style().layout.picture;
+    if (style().props.PictureBorder == 1 && area.width() > 2 && area.height() > 2)
+        return area.adjusted(1, 1, -1, -1);
+    return area;
+}
+
+QSize ThumbNailCell::pictureDeviceSize() const {
+    return deviceSize(pictureInnerRect().size(), devicePixelRatio());
+}
+
+bool ThumbNailCell::needsRedraw() const {
+    return m_picture && (m_image.size() != pictureDeviceSize() || m_image.devicePixelRatio() != devicePixelRatio());
+}
+
+void ThumbNailCell::setDevicePixelRatio(qreal ratio, Redraw redraw) {
+    ratio = ratio > 0 ? ratio : 1.0;
+    if (ratio == devicePixelRatio())
+        return;
+    restyle([ratio](CellStyle& own) { own.devicePixelRatio = ratio; });
+    if (redraw == Redraw::Later)
+        return; // the host repaints once for all its cells
+    if (m_picture)
+        drawPicture();
+    changed();
+}
+
+void ThumbNailCell::adoptDrawing(QImage image) {
+    image.setDevicePixelRatio(devicePixelRatio());
+    m_image = std::move(image);
+}
+
+void ThumbNailCell::drawPicture() {
+    if (!m_picture)
+        return;
+    adoptDrawing(renderFittedPicture(m_picture, pictureDeviceSize(), pictureBackground(), *m_reporter));
+}
+
 void ThumbNailCell::SetPicture(PicturePtr picture) {
     m_picture = std::move(picture);
     drawPicture();
-    m_filePath.clear();
+    clearFilePath();
     propertyChanged("Picture");
     changed();
 }
 
 void ThumbNailCell::setLoadFailure(const QString& description) {
-    m_loadFailure = description;
+    if (!description.isEmpty() || m_rare)
+        rare().loadFailure = description;
+    if (m_rare && m_rare->loadFailure.isEmpty() && m_rare->nameText.isEmpty() && m_nameFromPath)
+        m_rare.reset();
     changed();
 }
 
@@ -167,8 +231,11 @@ void ThumbNailCell::setRenderedPicture(PicturePtr picture, QImage rendered) {
     } else {
         drawPicture();
     }
-    m_filePath.clear();
     changed();
+}
+
+void ThumbNailCell::setPictureOnly(PicturePtr picture) {
+    m_picture = std::move(picture);
 }
 
 void ThumbNailCell::restorePictureImage(QImage rendered) {
@@ -180,11 +247,17 @@ void ThumbNailCell::restorePictureImage(QImage rendered) {
 
 void ThumbNailCell::SetFileName(const QString& value) {
     if (value.contains(kSeparator)) {
-        m_nameText = namePart(value);
         m_filePath = value;
+        m_nameFromPath = true;
+        if (m_rare && m_rare->loadFailure.isEmpty())
+            m_rare.reset();
+        else if (m_rare)
+            m_rare->nameText.clear();
     } else {
-        m_nameText = value;
+        if (!value.isEmpty() || m_rare)
+            rare().nameText = value;
         m_filePath.clear();
+        m_nameFromPath = false;
     }
     propertyChanged("FileName");
     changed();
@@ -192,50 +265,58 @@ void ThumbNailCell::SetFileName(const QString& value) {
 
 void ThumbNailCell::LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
     PicturePtr picture = loader.LoadPicture(FileName);
-    QImage image = renderFittedPicture(picture, pictureDeviceSize(), pictureBackground(), m_reporter);
+    QImage image = renderFittedPicture(picture, pictureDeviceSize(), pictureBackground(), *m_reporter);
     m_picture = std::move(picture);
     if (!image.isNull())
         adoptDrawing(std::move(image));
-    m_nameText = namePart(FileName);
     m_filePath = FileName;
+    m_nameFromPath = true;
     changed();
 }
 
 void ThumbNailCell::renameTo(const QString& text) {
-    m_nameText = text;
+    rare().nameText = text;
+    m_nameFromPath = false;
+    changed();
+}
+
+void ThumbNailCell::moveToFile(const QString& path) {
+    m_filePath = path;
+    m_nameFromPath = true;
+    if (m_rare)
+        m_rare->nameText.clear();
     changed();
 }
 
 void ThumbNailCell::Clear() {
     m_image = QImage();
-    m_nameText.clear();
+    if (m_rare)
+        m_rare->nameText.clear();
     m_filePath.clear();
+    m_nameFromPath = false;
     changed();
 }
 
 void ThumbNailCell::SetCellPadding(int value) {
-    m_props.CellPadding = value;
-    relayout();
+    restyle([value](CellStyle& own) { own.props.CellPadding = value; });
     propertyChanged("CellPadding");
     changed();
 }
 
 void ThumbNailCell::SetFileNameBackColor(COLORREF value) {
-    m_props.FileNameBackColor = value;
+    restyle([value](CellStyle& own) { own.props.FileNameBackColor = value; });
     propertyChanged("FileNameBackColor");
     changed();
 }
 
 void ThumbNailCell::SetFileNameFont(const FontValue& value) {
-    m_props.FileNameFont = value;
-    relayout();
+    restyle([&value](CellStyle& own) { own.props.FileNameFont = value; });
     propertyChanged("FileNameFont");
     changed();
 }
 
 void ThumbNailCell::SetPictureBorder(int value) {
-    m_props.PictureBorder = static_cast<std::int16_t>(value);
-    relayout();
+    restyle([value](CellStyle& own) { own.props.PictureBorder = static_cast<std::int16_t>(value); });
     if (m_picture)
         drawPicture();
     propertyChanged("PictureBorder");
@@ -243,69 +324,67 @@ void ThumbNailCell::SetPictureBorder(int value) {
 }
 
 void ThumbNailCell::SetBackColor(COLORREF value) {
-    m_props.BackColor = value;
+    restyle([value](CellStyle& own) { own.props.BackColor = value; });
     propertyChanged("BackColor");
     changed();
 }
 
 void ThumbNailCell::SetNoRename(bool value) {
-    m_props.NoRename = value;
+    restyle([value](CellStyle& own) { own.props.NoRename = value; });
     propertyChanged("NoRename");
     changed();
 }
 
 void ThumbNailCell::SetAutoCheckUncheck(bool value) {
-    m_props.AutoCheckUncheck = value;
+    restyle([value](CellStyle& own) { own.props.AutoCheckUncheck = value; });
     propertyChanged("AutoCheckUncheck");
 }
 
 void ThumbNailCell::SetAutoVerbMenu(bool value) {
-    m_props.AutoVerbMenu = value;
+    restyle([value](CellStyle& own) { own.props.AutoVerbMenu = value; });
     propertyChanged("AutoVerbMenu");
 }
 
 void ThumbNailCell::SetFileNameBox(bool value) {
-    m_props.FileNameBox = value;
-    relayout();
+    restyle([value](CellStyle& own) { own.props.FileNameBox = value; });
     propertyChanged("FileNameBox");
     changed();
 }
 
 void ThumbNailCell::SetCheckBox(bool value) {
-    m_props.CheckBox = value;
-    relayout();
+    restyle([value](CellStyle& own) { own.props.CheckBox = value; });
     propertyChanged("CheckBox");
     changed();
 }
 
 void ThumbNailCell::SetFocusColor(COLORREF value) {
-    m_props.FocusColor = value;
+    restyle([value](CellStyle& own) { own.props.FocusColor = value; });
     changed();
 }
 
 void ThumbNailCell::SetFocusBackColor(COLORREF value) {
-    m_props.FocusBackColor = value;
+    restyle([value](CellStyle& own) { own.props.FocusBackColor = value; });
     changed();
 }
 
 void ThumbNailCell::SetBorderStyleFileName(int value) {
-    m_props.BorderStyleFileName = static_cast<std::int16_t>(value);
+    restyle([value](CellStyle& own) { own.props.BorderStyleFileName = static_cast<std::int16_t>(value); });
     propertyChanged("BorderStyleFileName");
     changed();
 }
 
 void ThumbNailCell::SetExternalViewer(const QString& value) {
-    m_props.ExternalViewer = value;
+    restyle([&value](CellStyle& own) { own.props.ExternalViewer = value; });
     propertyChanged("ExternalViewer");
 }
 
 void ThumbNailCell::SetExternalEditor(const QString& value) {
-    m_props.ExternalEditor = value;
+    restyle([&value](CellStyle& own) { own.props.ExternalEditor = value; });
     propertyChanged("ExternalEditor");
 }
 
 void ThumbNailCell::SetExternalPrinter(const QString& value) {
-    m_props.ExternalPrinter = value;
+    restyle([&value](CellStyle& own) { own.props.ExternalPrinter = value; });
     propertyChanged("ExternalPrinter");
 }
 
@@ -330,15 +409,14 @@ void ThumbNailCell::toggleCheckBox() {
 
 CellClick ThumbNailCell::click() {
     if (m_rightButton)
-        return m_props.AutoVerbMenu ? CellClick::ShowMenu : CellClick::RightClick;
-    if (m_props.AutoCheckUncheck)
+        return style().props.AutoVerbMenu ? CellClick::ShowMenu : CellClick::RightClick;
+    if (style().props.AutoCheckUncheck)
         toggleCheckBox();
     return CellClick::Click;
 }
 
 void ThumbNailCell::InitProperties() {
-    m_props = CellProperties::newInstance();
-    relayout();
+    restyle([](CellStyle& own) { own.props = CellProperties::newInstance(); });
     changed();
 }
 
@@ -351,8 +429,10 @@ const PropertyTable<ThumbNailCell>& ThumbNailCell::propertyTable() {
         auto field = [&t, &d](const char* name, auto member) {
             using T = std::remove_cvref_t<decltype(d.*member)>;
             t.template add<T>(
-                name, d.*member, [member](const ThumbNailCell& c) { return c.m_props.*member; },
-                [member](ThumbNailCell& c, T value) { c.m_props.*member = std::move(value); });
+                name, d.*member, [member](const ThumbNailCell& c) { return c.style().props.*member; },
+                [member](ThumbNailCell& c, T value) {
+                    c.restyle([&](CellStyle& own) { own.props.*member = std::move(value); });
+                });
         };
         t.add<PicturePtr>(
             "Picture", PicturePtr{}, [](const ThumbNailCell& c) { return c.m_picture; },
@@ -360,18 +440,24 @@ const PropertyTable<ThumbNailCell>& ThumbNailCell::propertyTable() {
                 // No stored picture keeps what the cell shows.
                 if (picture) {
                     c.m_picture = std::move(picture);
-                    c.m_filePath.clear();
+                    c.clearFilePath();
                 }
             });
         t.add<QString>(
-            "FileName", QString(), [](const ThumbNailCell& c) { return c.m_nameText; },
-            [](ThumbNailCell& c, QString text) { c.m_nameText = std::move(text); });
+            "FileName", QString(), [](const ThumbNailCell& c) { return c.FileName(); },
+            [](ThumbNailCell& c, QString text) {
+                if (!text.isEmpty() || c.m_rare)
+                    c.rare().nameText = std::move(text);
+                c.m_nameFromPath = false;
+            });
         field("CellPadding", &CellProperties::CellPadding);
         field("FileNameBackColor", &CellProperties::FileNameBackColor);
         t.addWithDefault<FontValue>(
             "FileNameFont", [](const ThumbNailCell&) { return ambientFont(); },
-            [](const ThumbNailCell& c) { return c.m_props.FileNameFont; },
-            [](ThumbNailCell& c, FontValue font) { c.m_props.FileNameFont = std::move(font); });
+            [](const ThumbNailCell& c) { return c.style().props.FileNameFont; },
+            [](ThumbNailCell& c, FontValue font) {
+                c.restyle([&](CellStyle& own) { own.props.FileNameFont = std::move(font); });
+            });
         field("PictureBorder", &CellProperties::PictureBorder);
         field("BackColor", &CellProperties::BackColor);
         field("NoRename", &CellProperties::NoRename);
@@ -392,7 +478,6 @@ const PropertyTable<ThumbNailCell>& ThumbNailCell::propertyTable() {
 
 void ThumbNailCell::ReadProperties(const PropertyBag& bag) {
     propertyTable().read(*this, bag);
-    relayout();
     drawPicture();
     changed();
 }
@@ -401,9 +486,20 @@ void ThumbNailCell::WriteProperties(PropertyBag& bag) const {
     propertyTable().write(*this, bag);
 }
 
-void ThumbNailCell::copyPropertiesFrom(const ThumbNailCell& other) {
-    m_props = other.m_props;
-    relayout();
+void ThumbNailCell::copyStyleFrom(const ThumbNailCell& other) {
+    if (m_style == other.m_style)
+        return;
+    const QSize before = pictureInnerRect().size();
+    m_style = other.m_style;
+    if (pictureInnerRect().size() != before && m_picture)
+        drawPicture();
+}
+
+QPoint ThumbNailCell::topLeft() const {
+    if (m_host)
+        if (const std::optional<QPoint> place = m_host->cellPlace(*this))
+            return *place;
+    return {m_left, m_top};
 }
 
 void ThumbNailCell::Move(int left, int top) {
@@ -412,11 +508,12 @@ void ThumbNailCell::Move(int left, int top) {
 }
 
 void ThumbNailCell::setSize(int width, int height) {
-    if (width == m_width && height == m_height)
+    if (width == Width() && height == Height())
         return;
-    m_width = width;
-    m_height = height;
-    relayout();
+    restyle([width, height](CellStyle& own) {
+        own.width = width;
+        own.height = height;
+    });
     changed();
 }
 
@@ -426,7 +523,8 @@ void ThumbNailCell::SetVisible(bool visible) {
 }
 
 thumbnails::CellPart ThumbNailCell::partAt(QPoint cellPoint) const {
-    return thumbnails::cellPartAt(m_layout, QSize(m_width, m_height), m_props.FileNameBox, m_props.CheckBox, cellPoint);
+    return thumbnails::cellPartAt(style().layout, QSize(Width(), Height()), style().props.FileNameBox,
+                                  style().props.CheckBox, cellPoint);
 }
 
 namespace {

@@ -1,50 +1,63 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "framella/thumbnails/LoadSession.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 
+#include <QPointer>
 #include <QWidget>
 
-#include <limits>
 #include <memory>
-#include <unordered_set>
-#include <vector>
 
 class ErrorReporter;
 class PictureLoader;
 class PropertyBag;
-class QLineEdit;
 class QMenu;
 class QScrollBar;
 
 namespace thumbnails {
-class FolderLoader;
-}
+class ThumbNailGrid;
+class ThumbNailInput;
+class ThumbNailModel;
+class ThumbNailRenameEditor;
+class ThumbNailView;
+} // namespace thumbnails
 
-/// The scrolling grid of thumbnails of one folder. It owns its cells (index 0 is the hidden
-/// template every new cell copies) and draws and hit-tests them itself on one viewport widget.
-/// A load places every cell at once and its FolderLoader decodes and draws the thumbnails on a
-/// thread pool, those in view first; every cell and every event stays on the GUI thread, and the
-/// events come in file order.
-class ctlThumbNailList : public QWidget, private CellHost {
+/// The scrolling grid of thumbnails of one folder: the control's public face (its methods,
+/// properties and events) over the parts that do the work. `ThumbNailModel` holds the cells (index
+/// 0 is the hidden template every new cell copies), `ThumbNailGrid` places them, `ThumbNailView`
+/// draws those in view, `ThumbNailInput` takes the mouse and the keyboard, `ThumbNailRenameEditor`
+/// edits a name, and a `LoadSession` loads the shown folder and follows it on disk. GUI thread only.
+class ctlThumbNailList : public QWidget, private CellHost, private thumbnails::LoadSessionHost {
     Q_OBJECT
 public:
     ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent = nullptr);
     ~ctlThumbNailList() override;
 
     /// Empties the list and fills it with one cell per matching file of the folder. `FileFilter`
-    /// holds patterns separated by ";", matched without regard to case. Keeps the GUI responsive
-    /// (decoding runs on the pool, results arrive in a local event loop). Returns true when it ran
-    /// to its end, false when a newer load or the list's destruction superseded it (nothing more
-    /// was raised or touched then). A folder that cannot be listed throws AppError 76. After a
-    /// complete load, throws the AppError of the first unreadable file, naming how many failed.
-    bool LoadPicturesFromPath(const QString& SearchPath, const QString& FileFilter);
+    /// holds patterns separated by ";", matched without regard to case. The grid stands at once and
+    /// the pictures fill in, those in view first; the load events come in file order. Waits in one
+    /// event loop of its own, so the window paints and takes input meanwhile. Returns true when it
+    /// ran to its end, false when it was stopped (`cancelLoad`, a newer load, `Clear` or the list's
+    /// destruction; nothing more was raised or touched then). A folder that cannot be listed throws
+    /// AppError 76. After a complete load, throws the AppError of the first unreadable file, naming
+    /// how many failed. When `SelectFile` names a file of the folder, its cell becomes the
+    /// selected one and is scrolled into view as soon as the grid stands.
+    bool LoadPicturesFromPath(const QString& SearchPath, const QString& FileFilter, const QString& SelectFile = {});
+    /// Stops a running load: its LoadPicturesFromPath returns false; the cells made so far stay.
+    void cancelLoad();
+    /// True while a LoadPicturesFromPath is running.
+    bool isLoading() const;
+    /// The folder the list shows and follows on disk (empty when none).
+    QString shownFolder() const;
 
     /// Adds a cell at the end as a copy of the template; `Index` has no influence.
     ThumbNailCell* AddItem(PicturePtr picImage, const QString& FileName, int Index = 0, bool NoArrange = false);
-    /// Removes a cell (its index stays empty) and arranges the grid. A missing index throws 9.
+    /// Removes a cell (its index stays empty; nothing is renumbered), closes its place in the grid
+    /// and arranges the grid. A missing index throws 9.
     void RemoveItem(int Index);
     /// Removes every picture cell; the template stays, and so do the grid and the scroll ranges.
+    /// Stops a running load and the following of the shown folder.
     void Clear();
     /// The cell with that index (0 is the template); a missing index throws AppError 9.
     ThumbNailCell* Item(int Index) const;
@@ -55,9 +68,16 @@ public:
     /// The cell with that index, or null for the template's index 0, a removed or a missing one.
     ThumbNailCell* itemOrNull(int index) const;
     /// How many cells there are (removed ones leave gaps in the indexes).
-    int existingItemCount() const { return ItemCount() - m_gaps; }
+    int existingItemCount() const;
+    /// The index of the cell at a grid place (0 is the first), or 0.
+    int indexAtPlace(int place) const;
+    /// The grid place of the cell with that index, or -1.
+    int placeOf(int index) const;
     /// The cell that has the keyboard focus frame (0: none).
     int currentIndex() const { return m_current; }
+    /// Makes the cell current and selected (as a click does) and scrolls it into view; false when
+    /// no cell shows that file.
+    bool selectFile(const QString& path);
 
     /// What the keyboard and assistive tools do to a cell: toggle its check mark (Space), open it as
     /// a double click does (Enter), show its menu as a right click does (the Menu key, Shift+F10).
@@ -67,8 +87,8 @@ public:
     void openItem(int index);
     void showItemMenu(int index);
 
-    int Columns() const { return m_columns; }
-    int Rows() const { return m_rows; }
+    int Columns() const;
+    int Rows() const;
     /// The cell that last received the focus, or none.
     ThumbNailCell* SelectedItem() const;
     int GetColumnCount() const;
@@ -77,9 +97,9 @@ public:
     void UpdateScrollBars();
     /// The scrolled surface in viewport coordinates, and the scroll maxima as computed (negative
     /// when the surface fits; the bars themselves never go below 0).
-    QRect surfaceGeometry() const { return m_surface; }
-    int verticalMaximum() const { return m_vMax; }
-    int horizontalMaximum() const { return m_hMax; }
+    QRect surfaceGeometry() const;
+    int verticalMaximum() const;
+    int horizontalMaximum() const;
     QWidget* viewport() const;
     QScrollBar* verticalScrollBar() const { return m_vsr; }
     QScrollBar* horizontalScrollBar() const { return m_hsr; }
@@ -105,7 +125,7 @@ public:
     void SetFontFileName(const FontValue& value);
     bool NoRename() const;
     void SetNoRename(bool value);
-    int CellPadding() const { return m_cellPadding; }
+    int CellPadding() const;
     void SetCellPadding(int value);
     int CellPaddingThumbNail() const;
     void SetCellPaddingThumbNail(int value);
@@ -148,11 +168,31 @@ public:
     QMenu* autoVerbMenu() const { return m_menu; }
     ThumbNailCell* menuCell() const;
 
+    // For the parts of the control (view, input, rename editor, accessibility).
+    thumbnails::ThumbNailModel& model() const { return *m_model; }
+    thumbnails::ThumbNailGrid& grid() const { return *m_grid; }
+    /// The running or last load session (null before the first load and after Clear).
+    thumbnails::LoadSession* session() const { return m_session; }
+    /// Makes the cell current and, for a cell, the selected one (0: none).
+    void setCurrent(int index);
+    /// Scrolls so the cell is in view with its padding.
+    void ensureVisible(int index);
+    /// Opens the cell context menu for the cell at a global position.
+    void popupItemMenu(int index, QPoint globalPosition);
+    /// Whether the cell is drawn with its focus frame.
+    bool showsFocusFrame(int index) const;
+    /// The viewport's area inside its border.
+    QRect viewportInnerRect() const;
+    /// Viewport coordinates of the surface's top-left corner.
+    QPoint surfaceOrigin() const;
+
 Q_SIGNALS:
     void BeforeLoadFromPath(const QString& SearchPath, int ImageTotal);
     void LoadFromPath(const QString& SearchPath, const QString& FileName, int ImageIndex, int ImageLoaded,
                       int ImageTotal);
     void AfterLoadFromPath(const QString& SearchPath, int ImageTotal);
+    /// The shown folder changed on disk and the grid followed it: `ImageTotal` pictures now.
+    void FolderChanged(const QString& SearchPath, int ImageTotal);
     void ItemClick(int Index);
     void ItemRightClick(int Index);
     void ItemDblClick(int Index);
@@ -168,77 +208,54 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    class Viewport;
-    struct LoadRun;
-    friend class Viewport;
+    friend class thumbnails::ThumbNailView;
 
+    // CellHost
     void cellChanged(const ThumbNailCell& cell) override;
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
     void cellCheckedChanged(const ThumbNailCell& cell) override;
+    std::optional<QPoint> cellPlace(const ThumbNailCell& cell) const override;
+    // LoadSessionHost
+    void sessionListed(const QString& searchPath, int total) override;
+    void sessionCellsMade() override;
+    void sessionFileDone(const QString& searchPath, const QString& name, int fileIndex, int total) override;
+    void sessionFinished(const QString& searchPath, int total) override;
+    void sessionCellsChanging() override;
+    void sessionFolderChanged(const thumbnails::FolderUpdate& update) override;
+
+    void endSession();
     void propertyChanged(const char* name);
     void placeParts();
-    void applyColours();
+    void syncScrollBars();
     void scrollTo(int left, int top);
-    void setCurrent(int index);
-    void ensureVisible(int index);
     QSize viewportInnerSize() const;
     /// The size of a cell's picture drawing in device pixels.
     QSize renderSize() const;
     void syncDevicePixelRatio();
-    void redrawIfStale(int index);
-    void cancelLoad();
-    void showLoaded(int fileIndex);
     void updateVisibleRange();
-    void keepImagesNear(int first, int last);
-    bool keepsImage(int index) const;
-    void redrawn(int index, const QImage& image);
-
-    // Viewport events.
-    void paintViewport(QPainter& painter, const QRect& exposed);
-    void viewportPress(QMouseEvent* event);
-    void viewportRelease(QMouseEvent* event);
-    void viewportDoubleClick(QMouseEvent* event);
-    void viewportKey(QKeyEvent* event);
-    void viewportWheel(QWheelEvent* event);
-    void viewportFocus(bool in, Qt::FocusReason reason);
-    void backgroundReleased(Qt::MouseButton button);
-    void startRename(int index);
-    void finishRename();
+    void forgetIndex(int index);
 
     ErrorReporter& m_reporter;
-    std::vector<std::unique_ptr<ThumbNailCell>> m_cells; // [0] is the template
-    int m_gaps = 0;                                      // removed cells below ItemCount()
-    int m_firstUnplaced = 1;                             // cells from this index on stand at the template's place
-    int m_current = 0;
-    int m_selected = 0;
-    int m_columns = 0;
-    int m_rows = 0;
-    int m_vMax = 0;
-    int m_hMax = 0;
-    QRect m_surface;
-    COLORREF m_backColor = 0x00C0C0FFu;
-    COLORREF m_backColorList = 0x00C0E0FFu;
-    int m_borderStyle = 1;
-    int m_cellPadding = 5;
-    bool m_rightButtonUp = false;
-    bool m_backgroundReleaseAfterDoubleClick = false;
-    int m_pressedIndex = -1;
-    thumbnails::CellPart m_pressedPart = thumbnails::CellPart::Outside;
-    bool m_focusOnCheckBox = false;
-    bool m_releaseAfterDoubleClick = false;
-    int m_menuIndex = 0;
-    int m_editIndex = 0;
-    Viewport* m_viewport = nullptr;
+    const PictureLoader& m_loader;
+    std::unique_ptr<thumbnails::ThumbNailModel> m_model;
+    std::unique_ptr<thumbnails::ThumbNailGrid> m_grid;
+    std::unique_ptr<thumbnails::ThumbNailRenameEditor> m_rename;
+    std::unique_ptr<thumbnails::ThumbNailInput> m_input;
+    thumbnails::ThumbNailView* m_viewport = nullptr;
     QScrollBar* m_vsr = nullptr;
     QScrollBar* m_hsr = nullptr;
     QMenu* m_menu = nullptr;
-    QLineEdit* m_editor = nullptr;
-    thumbnails::FolderLoader* m_folder = nullptr; // child; listing, scheduling and decoding of a load
-    // Cells (indexes) whose drawings are kept; the others let go of theirs and draw them again
-    // from the disk cache when they come back into view.
-    int m_keepFirst = 1;
-    int m_keepLast = std::numeric_limits<int>::max();
-    std::unordered_set<int> m_redrawing;
+    COLORREF m_backColor = 0x00C0C0FFu;
+    COLORREF m_backColorList = 0x00C0E0FFu;
+    int m_borderStyle = 1;
+    int m_current = 0;
+    int m_selected = 0;
+    int m_menuIndex = 0;
     qreal m_devicePixelRatio = 1.0; // of the screen the cells were last drawn for
-    std::shared_ptr<LoadRun> m_load;
+    QPointer<thumbnails::LoadSession> m_session;
+    QString m_selectOnLoad;
+    bool m_makingCells = false; // cells made in bulk are drawn once, when the grid stands
+    // The cell the view was anchored at while the folder changed, and where it stood.
+    int m_anchorIndex = 0;
+    QPoint m_anchorOffset;
 };

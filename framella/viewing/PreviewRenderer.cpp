@@ -4,7 +4,10 @@
 #include "common/AppError.h"
 #include "common/Units.h"
 #include "framella/viewing/modGraphics.h"
+#include "platform/picture/FilePictures.h"
+#include "platform/picture/ImagePicture.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <algorithm>
@@ -68,6 +71,24 @@ std::shared_ptr<PixelPyramid> PixelPyramid::of(const PicturePtr& picture) {
         throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
     auto pyramid = std::make_shared<PixelPyramid>(std::move(full));
     map[picture.get()] = PyramidEntry{picture, pyramid};
+    return pyramid;
+}
+
+std::shared_ptr<PixelPyramid> PixelPyramid::existing(const PicturePtr& picture) {
+    if (!picture)
+        return nullptr;
+    auto& map = pyramids();
+    const auto found = map.find(picture.get());
+    if (found == map.end() || found->second.picture.lock() != picture)
+        return nullptr;
+    return found->second.pyramid.lock();
+}
+
+std::shared_ptr<PixelPyramid> PixelPyramid::adopt(const PicturePtr& picture, QImage full) {
+    if (auto made = existing(picture))
+        return made;
+    auto pyramid = std::make_shared<PixelPyramid>(std::move(full));
+    pyramids()[picture.get()] = PyramidEntry{picture, pyramid};
     return pyramid;
 }
 
@@ -145,12 +166,86 @@ QImage halveImage(const QImage& image) {
     return out;
 }
 
-void PreviewRenderer::setPicture(PicturePtr picture) {
+namespace {
+
+/// Draws the part `deviceRect` of a surface of `logicalSize` pixels at `dpr` onto white: the whole
+/// picture fills the surface, as DrawFittedPicture fits it. Raster pictures come from `pyramid`.
+QImage drawPart(const Picture& picture, QSize logicalSize, double dpr, const QRect& deviceRect, PixelPyramid* pyramid) {
+    QImage part(deviceRect.size(), QImage::Format_RGB32);
+    if (part.isNull())
+        return part;
+    part.fill(Qt::white);
+    const int pw = picture.widthHimetric();
+    const int ph = picture.heightHimetric();
+    const auto fitted = modGraphics::fittedRect(pw, ph, logicalSize.width(), logicalSize.height());
+    if (!fitted)
+        return part;
+    const QRectF target(fitted->X * dpr, fitted->Y * dpr, fitted->Width * dpr, fitted->Height * dpr);
+    QPainter painter(&part);
+    painter.translate(-deviceRect.x(), -deviceRect.y());
+    if (!pyramid) {
+        // The source is the picture's pixel size as the HIMETRIC factor gives it, as CopyImage draws it.
+        picture.draw(painter, target, QRectF(0, 0, units::pixelsFromHimetric(pw), units::pixelsFromHimetric(ph)));
+        return part;
+    }
+    // The whole picture fills the surface. Its pixel size by the HIMETRIC factor is a little larger
+    // than its real pixels (4000 count as 4003.14); stretching the real pixels over the surface keeps
+    // the edge free of an empty band, which at 5000 % would be 150 pixels wide.
+    const QImage& full = pyramid->full();
+    const double scale = target.width() / std::max(1, full.width());
+    const QImage& image = pyramid->forScale(scale);
+    if (image.isNull())
+        return part;
+    const QRectF source(0, 0, image.width(), image.height());
+    const double magnification = target.width() / source.width();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, magnification < kSharpPixelsFrom);
+    painter.drawImage(target, image, source);
+    return part;
+}
+
+/// The tile-aligned rectangle around the tile origins, within `bounds`.
+QRect tileBounds(const std::vector<QPoint>& origins, int side, const QRect& bounds) {
+    QRect r;
+    for (const QPoint& o : origins)
+        r = r.united(QRect(o, QSize(side, side)));
+    return r.intersected(bounds);
+}
+
+} // namespace
+
+QImage PreviewRenderer::perform(const Work& work) {
+    if (!work.picture)
+        return {};
+    if (work.kind == Work::Kind::FullDecode) {
+        QImage full;
+        try {
+            full = drawableImage(work.picture->fullImage());
+        } catch (const std::bad_alloc&) {
+            throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
+        }
+        if (full.isNull())
+            throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
+        return full;
+    }
+    try {
+        return drawPart(*work.picture, work.logicalSize, work.devicePixelRatio, work.deviceRect, nullptr);
+    } catch (const std::bad_alloc&) {
+        throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
+    }
+}
+
+void PreviewRenderer::setPicture(PicturePtr picture, QImage atHand) {
     m_picture = std::move(picture);
     m_pyramid.reset();
     m_tiles.clear();
     m_tilesDrawn = 0;
+    m_plays = 0;
+    m_lastPlayMs = -1;
     m_error.clear();
+    ++m_generation;
+    m_wanted.reset();
+    m_atHand = std::move(atHand);
+    m_lastDrawing = QImage();
 }
 
 void PreviewRenderer::setSurface(QSize logicalSize, double devicePixelRatio) {
@@ -160,6 +255,10 @@ void PreviewRenderer::setSurface(QSize logicalSize, double devicePixelRatio) {
     m_dpr = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     m_tiles.clear();
     m_tilesDrawn = 0;
+    ++m_generation;
+    // A part played for the former zoom is no use now; the picture's decode still is.
+    if (m_wanted && m_wanted->kind == Work::Kind::Region)
+        m_wanted.reset();
 }
 
 std::int64_t PreviewRenderer::tileBytes() const {
@@ -169,13 +268,46 @@ std::int64_t PreviewRenderer::tileBytes() const {
     return n;
 }
 
+bool PreviewRenderer::isMetafile() const {
+    return m_picture && m_picture->kind() == PictureKind::Metafile;
+}
+
+bool PreviewRenderer::playsInBackground() const {
+    if (m_lastPlayMs >= 0)
+        return m_lastPlayMs > kSlowPlayMs;
+    const auto* metafile = dynamic_cast<const picture::MetafilePicture*>(m_picture.get());
+    return metafile && metafile->emfData().size() > kHeavyMetafileBytes;
+}
+
+void PreviewRenderer::want(Work work) {
+    work.picture = m_picture;
+    work.generation = m_generation;
+    // Already under way: not asked for again.
+    if (m_inFlight && m_inFlight->picture == m_picture && m_inFlight->kind == work.kind &&
+        (work.kind == Work::Kind::FullDecode ||
+         (m_inFlight->generation == work.generation && m_inFlight->deviceRect.contains(work.deviceRect))))
+        return;
+    m_wanted = std::move(work);
+}
+
 bool PreviewRenderer::ensureSource() {
     if (!m_picture)
         return false;
-    if (m_picture->kind() == PictureKind::Metafile || m_pyramid)
+    if (isMetafile() || m_pyramid)
         return true;
     if (!m_error.isEmpty())
         return false;
+    if ((m_pyramid = PixelPyramid::existing(m_picture)))
+        return true;
+    const double pixels =
+        units::pixelsFromHimetric(m_picture->widthHimetric()) * units::pixelsFromHimetric(m_picture->heightHimetric());
+    // Pixels in memory, or few of them: decoded here. A photo's full decode goes to the pool.
+    if (!dynamic_cast<const ImagePicture*>(m_picture.get()) && pixels > double(kSlowDecodePixels)) {
+        Work decode;
+        decode.kind = Work::Kind::FullDecode;
+        want(decode);
+        return false;
+    }
     try {
         m_pyramid = PixelPyramid::of(m_picture);
     } catch (const AppError& e) {
@@ -190,7 +322,79 @@ QSize PreviewRenderer::deviceSize() const {
                  static_cast<int>(std::llround(m_logicalSize.height() * m_dpr)));
 }
 
+bool PreviewRenderer::hasTile(QPoint origin) const {
+    return std::any_of(m_tiles.begin(), m_tiles.end(), [&](const Tile& t) { return t.origin == origin; });
+}
+
+void PreviewRenderer::keepRegion(const QRect& deviceRect, const QImage& image) {
+    m_lastDrawing = image;
+    const QSize device = deviceSize();
+    m_lastDrawingFraction = QRectF(double(deviceRect.x()) / std::max(1, device.width()),
+                                   double(deviceRect.y()) / std::max(1, device.height()),
+                                   double(deviceRect.width()) / std::max(1, device.width()),
+                                   double(deviceRect.height()) / std::max(1, device.height()));
+    const QRect surface(QPoint(0, 0), device);
+    for (int y = deviceRect.top() / kTileSide; y <= deviceRect.bottom() / kTileSide; ++y) {
+        for (int x = deviceRect.left() / kTileSide; x <= deviceRect.right() / kTileSide; ++x) {
+            const QPoint origin(x * kTileSide, y * kTileSide);
+            const QRect rect = QRect(origin, QSize(kTileSide, kTileSide)).intersected(surface);
+            if (!deviceRect.contains(rect) || hasTile(origin))
+                continue;
+            m_tiles.push_front(Tile{origin, image.copy(rect.translated(-deviceRect.topLeft()))});
+            ++m_tilesDrawn;
+        }
+    }
+    while (static_cast<int>(m_tiles.size()) > m_tileLimit)
+        m_tiles.pop_back();
+}
+
+bool PreviewRenderer::playMissing(const QRect& wanted, bool& missingLeft) {
+    missingLeft = false;
+    const QRect surface(QPoint(0, 0), deviceSize());
+    const QRect area = wanted.intersected(surface);
+    if (area.isEmpty())
+        return true;
+    std::vector<QPoint> missing;
+    for (int ty = area.top() / kTileSide; ty <= area.bottom() / kTileSide; ++ty) {
+        for (int tx = area.left() / kTileSide; tx <= area.right() / kTileSide; ++tx) {
+            const QPoint origin(tx * kTileSide, ty * kTileSide);
+            auto found =
+                std::find_if(m_tiles.begin(), m_tiles.end(), [&](const Tile& t) { return t.origin == origin; });
+            if (found != m_tiles.end())
+                m_tiles.splice(m_tiles.begin(), m_tiles, found);
+            else
+                missing.push_back(origin);
+        }
+    }
+    if (missing.empty())
+        return true;
+    // One playing for every tile the view needs: a metafile's records are the cost, not its pixels.
+    const QRect part = tileBounds(missing, kTileSide, surface);
+    m_tileLimit = std::max<int>(m_tileLimit, static_cast<int>(m_tiles.size() + missing.size()));
+    if (playsInBackground()) {
+        Work play;
+        play.kind = Work::Kind::Region;
+        play.logicalSize = m_logicalSize;
+        play.devicePixelRatio = m_dpr;
+        play.deviceRect = part;
+        want(play);
+        missingLeft = true;
+        return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QImage drawn = drawChecked(part);
+    if (drawn.isNull())
+        return false;
+    m_lastPlayMs = clock.elapsed();
+    ++m_plays;
+    keepRegion(part, drawn);
+    return true;
+}
+
 bool PreviewRenderer::drawMissing(const QRect& wanted, int& budget, bool& missingLeft) {
+    if (isMetafile())
+        return playMissing(wanted, missingLeft);
     missingLeft = false;
     const QRect area = wanted.intersected(QRect(QPoint(0, 0), deviceSize()));
     if (area.isEmpty())
@@ -216,20 +420,9 @@ bool PreviewRenderer::drawMissing(const QRect& wanted, int& budget, bool& missin
             }
             const QRect rect =
                 QRect(origin, QSize(kTileSide, kTileSide)).intersected(QRect(QPoint(0, 0), deviceSize()));
-            QImage image;
-            try {
-                image = drawTile(rect);
-            } catch (const AppError& e) {
-                m_error = e.description();
+            QImage image = drawChecked(rect);
+            if (image.isNull())
                 return false;
-            } catch (const std::bad_alloc&) {
-                m_error = QStringLiteral("Out of memory");
-                return false;
-            }
-            if (image.isNull()) {
-                m_error = QStringLiteral("Out of memory");
-                return false;
-            }
             m_tiles.push_front(Tile{origin, std::move(image)});
             ++m_tilesDrawn;
             --budget;
@@ -244,13 +437,17 @@ bool PreviewRenderer::prepare(const QRect& visible) {
     if (!m_picture || visible.isEmpty())
         return m_error.isEmpty();
     if (!ensureSource())
-        return false;
+        return m_error.isEmpty();
     // The kept tiles are those of the latest view and the ring around it; a new view sets the limit afresh.
     const QRect ring = ringAround(visible).intersected(QRect(QPoint(0, 0), deviceSize()));
     m_tileLimit = std::max(kMinTiles, (ring.right() / kTileSide - ring.left() / kTileSide + 1) *
                                           (ring.bottom() / kTileSide - ring.top() / kTileSide + 1));
     int budget = std::numeric_limits<int>::max();
     bool missing = false;
+    // A metafile is played once for the view and the ring around it when the view lacks tiles, so
+    // a short scroll finds its tiles without playing it again.
+    if (isMetafile())
+        return covers(visible) || drawMissing(ring, budget, missing);
     return drawMissing(visible, budget, missing);
 }
 
@@ -265,11 +462,67 @@ bool PreviewRenderer::prefetch(const QRect& around, int maxTiles) {
     bool missing = false;
     if (!drawMissing(around, budget, missing))
         return false;
-    return missing;
+    // Background playing reports back by itself; idle time need not come again for it.
+    return missing && !isMetafile();
 }
 
 bool PreviewRenderer::prepareSmallerRendition() {
     return m_pyramid && m_pyramid->buildNextHalf();
+}
+
+std::optional<PreviewRenderer::Work> PreviewRenderer::takeWork() {
+    if (!m_wanted || m_inFlight)
+        return std::nullopt;
+    m_inFlight = std::exchange(m_wanted, std::nullopt);
+    return m_inFlight;
+}
+
+bool PreviewRenderer::workDone(const Work& work, QImage result, const QString& error) {
+    m_inFlight.reset();
+    if (work.picture != m_picture)
+        return false;
+    if (!error.isEmpty()) {
+        m_error = error;
+        return true;
+    }
+    if (work.kind == Work::Kind::FullDecode) {
+        m_pyramid = PixelPyramid::adopt(m_picture, std::move(result));
+        m_tiles.clear();
+        return true;
+    }
+    ++m_plays;
+    if (work.generation == m_generation) {
+        keepRegion(work.deviceRect, result);
+        return true;
+    }
+    // Played for a zoom that has passed: still the best stand-in until the present one is played.
+    rememberDrawing(std::move(result), work.deviceRect,
+                    QSize(static_cast<int>(std::llround(work.logicalSize.width() * work.devicePixelRatio)),
+                          static_cast<int>(std::llround(work.logicalSize.height() * work.devicePixelRatio))));
+    return true;
+}
+
+bool PreviewRenderer::covers(const QRect& visible) const {
+    const QRect area = visible.intersected(QRect(QPoint(0, 0), deviceSize()));
+    for (int ty = area.top() / kTileSide; ty <= area.bottom() / kTileSide && !area.isEmpty(); ++ty)
+        for (int tx = area.left() / kTileSide; tx <= area.right() / kTileSide; ++tx)
+            if (!hasTile(QPoint(tx * kTileSide, ty * kTileSide)))
+                return false;
+    return true;
+}
+
+void PreviewRenderer::paintAtHand(QPainter& painter, const QRectF& surface) const {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (!m_lastDrawing.isNull()) {
+        const QRectF f = m_lastDrawingFraction;
+        painter.drawImage(QRectF(surface.x() + f.x() * surface.width(), surface.y() + f.y() * surface.height(),
+                                 f.width() * surface.width(), f.height() * surface.height()),
+                          m_lastDrawing);
+    } else if (!m_atHand.isNull()) {
+        painter.drawImage(surface, m_atHand);
+    }
+    painter.restore();
 }
 
 std::vector<const PreviewRenderer::Tile*> PreviewRenderer::tilesIn(const QRect& visible) const {
@@ -281,39 +534,27 @@ std::vector<const PreviewRenderer::Tile*> PreviewRenderer::tilesIn(const QRect& 
     return out;
 }
 
-QImage PreviewRenderer::drawTile(const QRect& deviceRect) {
-    QImage tile(deviceRect.size(), QImage::Format_RGB32);
-    if (tile.isNull())
-        return tile;
-    tile.fill(Qt::white);
-    const int pw = m_picture->widthHimetric();
-    const int ph = m_picture->heightHimetric();
-    // The picture fills the surface as DrawFittedPicture fits it; the source is its pixel size as
-    // the HIMETRIC factor gives it, as CopyImage draws it.
-    const auto fitted = modGraphics::fittedRect(pw, ph, m_logicalSize.width(), m_logicalSize.height());
-    if (!fitted)
-        return tile;
-    const QRectF target(fitted->X * m_dpr, fitted->Y * m_dpr, fitted->Width * m_dpr, fitted->Height * m_dpr);
-    QPainter painter(&tile);
-    painter.translate(-deviceRect.x(), -deviceRect.y());
-    if (!m_pyramid) {
-        m_picture->draw(painter, target, QRectF(0, 0, units::pixelsFromHimetric(pw), units::pixelsFromHimetric(ph)));
-        return tile;
+QImage PreviewRenderer::drawChecked(const QRect& deviceRect) {
+    QImage drawn;
+    try {
+        drawn = drawPart(*m_picture, m_logicalSize, m_dpr, deviceRect, m_pyramid.get());
+    } catch (const AppError& e) {
+        m_error = e.description();
+        return {};
+    } catch (const std::bad_alloc&) {
+        drawn = QImage();
     }
-    // The whole picture fills the surface. Its pixel size by the HIMETRIC factor is a little larger
-    // than its real pixels (4000 count as 4003.14); stretching the real pixels over the surface keeps
-    // the edge free of an empty band, which at 5000 % would be 150 pixels wide.
-    const QImage& full = m_pyramid->full();
-    const double scale = target.width() / std::max(1, full.width());
-    const QImage& image = m_pyramid->forScale(scale);
-    if (image.isNull())
-        return tile;
-    const QRectF clipped(0, 0, image.width(), image.height());
-    const QRectF& dest = target;
-    const double magnification = dest.width() / clipped.width();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, magnification < kSharpPixelsFrom);
-    painter.drawImage(dest, image, clipped);
-    return tile;
+    if (drawn.isNull())
+        m_error = QStringLiteral("Out of memory");
+    return drawn;
+}
+
+void PreviewRenderer::rememberDrawing(QImage drawing, const QRect& deviceRect, QSize surface) {
+    m_lastDrawing = std::move(drawing);
+    const double w = std::max(1, surface.width());
+    const double h = std::max(1, surface.height());
+    m_lastDrawingFraction =
+        QRectF(deviceRect.x() / w, deviceRect.y() / h, deviceRect.width() / w, deviceRect.height() / h);
 }
 
 } // namespace preview

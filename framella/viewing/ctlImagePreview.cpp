@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/viewing/ctlImagePreview.h"
 
+#include "common/AppError.h"
 #include "common/PropertyBag.h"
 
 #include <QAccessible>
@@ -10,8 +11,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSlider>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -132,7 +135,8 @@ QMenu* createZoomMenu(QWidget* parent) {
 
 } // namespace
 
-ctlImagePreview::ctlImagePreview(QWidget* parent) : QWidget(parent) {
+ctlImagePreview::ctlImagePreview(QWidget* parent)
+    : QWidget(parent), m_replies(std::make_shared<background::ReplyBox<ctlImagePreview>>(this)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(previewAccessibleFactory);
         return true;
@@ -200,7 +204,10 @@ ctlImagePreview::ctlImagePreview(QWidget* parent) : QWidget(parent) {
     layoutParts();
 }
 
-ctlImagePreview::~ctlImagePreview() = default;
+ctlImagePreview::~ctlImagePreview() {
+    // Work under way goes nowhere; the worker keeps its own hold on the picture.
+    m_replies->close();
+}
 
 const PropertyTable<ctlImagePreview>& ctlImagePreview::properties() {
     static const PropertyTable<ctlImagePreview> table =
@@ -230,10 +237,13 @@ void ctlImagePreview::WriteProperties(PropertyBag& bag) const {
 }
 
 void ctlImagePreview::SetPicture(PicturePtr value) {
+    showPicture(std::move(value), QImage());
+}
+
+void ctlImagePreview::showPicture(PicturePtr value, QImage atHand) {
     m_picture = std::move(value);
-    m_renderer.setPicture(m_picture);
-    ApplyZoom();
-    UpdateScrollBars();
+    m_renderer.setPicture(m_picture, std::move(atHand));
+    zoomAndPlace();
     m_frame->update();
     Q_EMIT PropertyChanged(QStringLiteral("Picture"));
 }
@@ -247,8 +257,7 @@ void ctlImagePreview::SetZoom(int value) {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(clampZoom(value));
     }
-    ApplyZoom();
-    UpdateScrollBars();
+    zoomAndPlace();
     Q_EMIT PropertyChanged(QStringLiteral("Zoom"));
 }
 
@@ -369,13 +378,50 @@ void ctlImagePreview::refreshSurface() {
     const double dpr = m_frame->devicePixelRatioF();
     m_renderer.setSurface(QSize(m_surface.width, m_surface.height), dpr);
     // Only a frame on screen draws; showing it draws what it then shows.
-    if (m_frame->isVisible()) {
+    if (m_frame->isVisible() && !m_holdDrawing) {
         // A picture whose file has gone is found out only here, when it is first drawn.
         if (!m_renderer.prepare(visibleSurfacePart(m_surface, frameSize(), dpr)))
             disableBarsForMessage();
         m_idle->start();
+        startBackgroundWork();
     }
     m_frame->update();
+}
+
+void ctlImagePreview::startBackgroundWork() {
+    if (m_working)
+        return; // the next piece is taken when this one is back: what the view wanted meanwhile
+    std::optional<PreviewRenderer::Work> work = m_renderer.takeWork();
+    if (!work)
+        return;
+    m_working = true;
+    background::pool()->start([box = m_replies, work = std::move(*work)] {
+        QImage result;
+        QString error;
+        try {
+            result = PreviewRenderer::perform(work);
+        } catch (const AppError& e) {
+            error = e.description();
+        }
+        box->post([work, result = std::move(result), error](ctlImagePreview& preview) mutable {
+            preview.backgroundWorkDone(work, std::move(result), error);
+        });
+    });
+}
+
+void ctlImagePreview::backgroundWorkDone(const PreviewRenderer::Work& work, QImage result, const QString& error) {
+    m_working = false;
+    if (m_renderer.workDone(work, std::move(result), error))
+        refreshSurface(); // draws from what came, and hands out the next piece
+    else
+        startBackgroundWork();
+}
+
+bool ctlImagePreview::showsPictureSharp() const {
+    if (!m_picture || !m_renderer.errorText().isEmpty())
+        return true;
+    const QRect visible = visibleSurfacePart(m_surface, frameSize(), m_frame->devicePixelRatioF());
+    return !m_renderer.isWaiting() && m_renderer.covers(visible);
 }
 
 void ctlImagePreview::idleWork() {
@@ -394,9 +440,19 @@ void ctlImagePreview::idleWork() {
 }
 
 void ctlImagePreview::zoomSliderMoved(int) {
-    ApplyZoom();
-    if (!m_slider->isSliderDown())
-        UpdateScrollBars();
+    if (m_slider->isSliderDown())
+        ApplyZoom();
+    else
+        zoomAndPlace();
+}
+
+void ctlImagePreview::zoomAndPlace() {
+    {
+        // Drawn once, where the bars then put the surface, not first at its centred place as well.
+        const QScopedValueRollback<bool> hold(m_holdDrawing, true);
+        ApplyZoom();
+    }
+    UpdateScrollBars();
 }
 
 void ctlImagePreview::zoomChosen(int zoom) {
@@ -404,8 +460,7 @@ void ctlImagePreview::zoomChosen(int zoom) {
         const QSignalBlocker block(m_slider);
         m_slider->setValue(zoom);
     }
-    ApplyZoom();
-    UpdateScrollBars();
+    zoomAndPlace();
 }
 
 void ctlImagePreview::zoomAbout(int steps, QPointF anchor) {
@@ -503,6 +558,9 @@ void ctlImagePreview::paintFrame(QPainter& painter, const QRect& exposed) {
     painter.fillRect(QRectF(origin.x() / dpr + visible.x() / dpr, origin.y() / dpr + visible.y() / dpr,
                             visible.width() / dpr, visible.height() / dpr),
                      Qt::white);
+    // Until the picture itself is drawn there, what is at hand stands in for it, scaled.
+    if (!m_renderer.covers(visible))
+        m_renderer.paintAtHand(painter, surfaceRect);
     for (const PreviewRenderer::Tile* tile : m_renderer.tilesIn(visible)) {
         QImage image = tile->image;
         image.setDevicePixelRatio(dpr);

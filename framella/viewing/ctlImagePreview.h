@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/BackgroundWork.h"
 #include "common/Colour.h"
 #include "common/Picture.h"
 #include "common/PropertyTable.h"
@@ -33,6 +34,12 @@ public:
     PicturePtr Picture() const { return m_picture; }
     /// Stores the picture (shared, never copied), then sizes it for the zoom and sets the bars.
     void SetPicture(PicturePtr value);
+    /// The same, with a small image of the whole picture (its thumbnail) shown scaled at once while
+    /// the picture itself is decoded or played in the background.
+    void showPicture(PicturePtr value, QImage atHand);
+    /// Whether what the frame shows is the picture itself at the zoom (nothing stands in for it and
+    /// no work for it is outstanding).
+    bool showsPictureSharp() const;
     /// Percent, 10..5000; a value outside is brought into the range.
     int Zoom() const;
     void SetZoom(int value);
@@ -110,6 +117,11 @@ private:
     void zoomSliderMoved(int value);
     void idleWork();
     void zoomChosen(int zoom);
+    /// Sizes the surface for the zoom and works the bars out, drawing once at the final place.
+    void zoomAndPlace();
+    /// Hands the work the renderer wants to the background pool (one piece at a time).
+    void startBackgroundWork();
+    void backgroundWorkDone(const preview::PreviewRenderer::Work& work, QImage result, const QString& error);
 
     // Mouse handling of the frame.
     void frameMousePressed(QMouseEvent* event);
@@ -139,6 +151,10 @@ private:
     QSlider* m_slider = nullptr;
     QMenu* m_menu = nullptr;
     QTimer* m_idle = nullptr;
+
+    std::shared_ptr<background::ReplyBox<ctlImagePreview>> m_replies;
+    bool m_working = false;
+    bool m_holdDrawing = false;
 
     bool m_panning = false;
     QPoint m_panStart;

@@ -37,8 +37,8 @@ frmImagePreview::frmImagePreview(QWidget* parent) : QWidget(parent, Qt::Window),
     connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
-void frmImagePreview::ShowPreview(PicturePtr Picture) {
-    m_preview->SetPicture(std::move(Picture));
+void frmImagePreview::ShowPreview(PicturePtr Picture, QImage Thumbnail) {
+    m_preview->showPicture(std::move(Picture), std::move(Thumbnail));
     show();
 }
 

@@ -3,6 +3,7 @@
 
 #include "common/Picture.h"
 
+#include <QImage>
 #include <QWidget>
 
 class ctlImagePreview;
@@ -15,7 +16,9 @@ public:
     explicit frmImagePreview(QWidget* parent = nullptr);
 
     /// Shows the picture at 100 %, centred, and shows the window without waiting for it.
-    void ShowPreview(PicturePtr Picture);
+    /// `Thumbnail`, a small image of the whole picture, is shown scaled at once until the picture
+    /// itself has been decoded (in the background).
+    void ShowPreview(PicturePtr Picture, QImage Thumbnail = {});
 
     ctlImagePreview* preview() const { return m_preview; }
 

@@ -29,6 +29,13 @@ add_test(NAME framella_e2e_density
 set_tests_properties(framella_e2e_density PROPERTIES TIMEOUT 180 LABELS e2e
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
 
+# The grid follows the shown folder: files copied in, deleted, renamed, written anew and a thousand at
+# once, read through the accessibility tree and seen in screenshots.
+add_test(NAME framella_e2e_live_folder
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_live.sh $<TARGET_FILE:framella> ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_live_folder PROPERTIES TIMEOUT 300 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
+
 # framella.INI as users meet it: a file saved on Windows, two windows sharing it, and a read-only
 # installation where Settings and closing say why nothing could be saved.
 add_test(NAME framella_e2e_settings

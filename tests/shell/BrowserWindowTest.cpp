@@ -7,6 +7,9 @@
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "framella/viewing/ctlImagePreview.h"
+#include "framella/viewing/frmImagePreview.h"
+#include "platform/picture/FilePictureLoader.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
 #include "tests/support/MemoryProfile.h"
@@ -15,6 +18,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -28,6 +32,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -422,6 +427,142 @@ TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
     ASSERT_SOON(window.isNull());
     EXPECT_TRUE(iniText().contains("Left=192"));
     EXPECT_TRUE(iniText().contains("Top=200"));
+}
+
+TEST_F(BrowserWindowTest, FolderChoicesDuringALoadRunOneLoadAtATimeAndEndOnTheLast) {
+    // Six folders side by side in the tree; the user presses Down five times while they load.
+    QTemporaryDir root;
+    QStringList folders;
+    for (int f = 1; f <= 6; ++f) {
+        const QString folder = root.filePath(QStringLiteral("f%1").arg(f));
+        folders << folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < 4 + f; ++i)
+            QFile(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i)).open(QIODevice::WriteOnly);
+    }
+    loader.setDelay(15ms);
+    frmBrowser& w = open();
+    FolderTreeview* tree = w.ftvExplorer();
+    ASSERT_TRUE(tree->SelectPath(root.path(), true));
+    const QModelIndex parent = tree->model()->index(root.path());
+    tree->expand(parent);
+    ASSERT_SOON(tree->model()->rowCount(parent) == 6 &&
+                tree->model()->fileName(tree->model()->index(0, 0, parent)) == QString("f1"));
+    tree->setFocus();
+
+    QStringList began;
+    int deepest = 0;
+    int presses = 0;
+    ctlThumbNailList* list = w.thumbNailList();
+    QObject::connect(list, &ctlThumbNailList::BeforeLoadFromPath,
+                     [&](const QString& path) { began << QDir(path).dirName(); });
+    QObject::connect(list, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index) {
+        // How many event loops are running: the test's own, plus one per load on the stack.
+        deepest = std::max(deepest, QThread::currentThread()->loopLevel());
+        if (index == 1 && presses < 5) {
+            ++presses;
+            QTest::keyClick(tree, Qt::Key_Down); // the next folder, while this one loads
+        }
+    });
+    QTest::keyClick(tree, Qt::Key_Down); // f1
+    ASSERT_SOON(!w.isLoading() && w.windowTitle() == folders[5] + kProfessional);
+    EXPECT_EQ(presses, 5);
+    EXPECT_EQ(began, QStringList({"f1", "f2", "f3", "f4", "f5", "f6"}));
+    EXPECT_EQ(deepest, 1) << "never more than one load on the stack";
+    EXPECT_EQ(list->ItemCount(), 10);
+    EXPECT_EQ(list->Item(10)->FilePath(), folders[5] + "/p9.jpg");
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 10 image(s) found.");
+    EXPECT_TRUE(reporter.titles.isEmpty());
+}
+
+TEST_F(BrowserWindowTest, ClosingDuringALoadEndsCleanlyWithoutASecondEventLoop) {
+    const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
+    loader.setDelay(20ms);
+    frmBrowser& w = open();
+    int deepest = 0;
+    bool closed = false;
+    QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&] {
+        deepest = std::max(deepest, QThread::currentThread()->loopLevel());
+        if (!closed) {
+            closed = true;
+            // The window manager asks the window to close, as the close box does.
+            QCloseEvent close;
+            QApplication::sendEvent(&w, &close);
+            EXPECT_FALSE(close.isAccepted()) << "it closes once the load has returned";
+        }
+    });
+    select(folder.path());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(deepest, 1);
+    ASSERT_SOON(window.isNull());
+    EXPECT_TRUE(iniText().contains("Left=192"));
+}
+
+TEST_F(BrowserWindowTest, OpenFolderLoadsItAndSelectsTheFileScrolledIntoView) {
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    frmBrowser& w = open();
+    w.OpenFolder(folder.path() + "/", folder.file("p47.jpg"));
+    ASSERT_SOON(!w.isLoading() && w.windowTitle() == folder.path() + kProfessional);
+    ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_EQ(list->ItemCount(), 60);
+    ASSERT_NE(list->SelectedItem(), nullptr);
+    EXPECT_EQ(list->SelectedItem()->FilePath(), folder.file("p47.jpg"));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(list->currentIndex())))
+        << "the selected cell is in view";
+    EXPECT_EQ(w.ftvExplorer()->SelectedPath(), folder.path()) << "the tree shows the folder";
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 60 image(s) found.");
+}
+
+TEST_F(BrowserWindowTest, TheCountFollowsPicturesThatComeIntoTheShownFolder) {
+    const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
+    frmBrowser& w = open();
+    select(folder.path());
+    ASSERT_EQ(w.prgImageLoading()->Title(), "Total of 3 image(s) found.");
+    QFile(folder.file("d.gif")).open(QIODevice::WriteOnly);
+    QFile(folder.file("e.bmp")).open(QIODevice::WriteOnly);
+    ASSERT_SOON(w.prgImageLoading()->Title() == "Total of 5 image(s) found.");
+    EXPECT_EQ(w.prgImageLoading()->Status(), "Complete");
+    EXPECT_EQ(w.prgImageLoading()->Value(), 5);
+    EXPECT_EQ(w.prgImageLoading()->Max(), 5);
+    ASSERT_TRUE(QFile::remove(folder.file("a.jpg")));
+    ASSERT_SOON(w.prgImageLoading()->Title() == "Total of 4 image(s) found.");
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+}
+
+TEST_F(BrowserWindowTest, ADoubleClickedPhotoShowsItsThumbnailAtOnceAndThePhotoWhenDecoded) {
+    QTemporaryDir folder;
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    photo.fill(QColor(0, 150, 0));
+    ASSERT_TRUE(photo.save(folder.filePath("photo.jpg"), "JPEG", 90));
+    FilePictureLoader files;
+    frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+    ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_EQ(list->ItemCount(), 1);
+    ASSERT_SOON(list->Item(1)->hasPictureImage());
+    const QPoint cell = list->itemRect(1).center() - QPoint(0, 10);
+    QTest::mouseDClick(list->window()->windowHandle(), Qt::LeftButton, {},
+                       list->viewport()->mapTo(list->window(), cell));
+    auto* previewWindow = qobject_cast<frmImagePreview*>(w.commands().lastPreview());
+    ASSERT_NE(previewWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(previewWindow));
+    ctlImagePreview* preview = previewWindow->preview();
+    const auto centre = [&] {
+        const QImage frame = preview->frameWidget()->grab().toImage();
+        return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    };
+    // The thumbnail stands in at once, while the photo is decoded off the window's thread.
+    EXPECT_FALSE(preview->showsPictureSharp());
+    EXPECT_NEAR(centre().green(), 150, 40);
+    EXPECT_LT(centre().red(), 60);
+    ASSERT_SOON(preview->showsPictureSharp());
+    EXPECT_NEAR(centre().green(), 150, 10);
+    previewWindow->close();
 }
 
 TEST_F(BrowserWindowTest, MenusToolbarAndStatusBarCarryTheirCaptions) {

@@ -270,3 +270,22 @@ TEST_F(ThumbNailWidgetTest, EditableNameChangesOnlyTheShownText) {
     EXPECT_EQ(thumb.FileName(), QStringLiteral("bay.jpg"));
     EXPECT_EQ(thumb.FilePath(), QStringLiteral("/p/sea.jpg"));
 }
+
+TEST_F(CellTest, TheDrawnPictureLeavesTheBackgroundAroundItOut) {
+    // What a preview shows at once: the picture as the cell drew it, at any density.
+    for (const qreal ratio : {1.0, 2.0}) {
+        cell.setDevicePixelRatio(ratio);
+        for (const QSize size : {QSize(200, 100), QSize(60, 200)}) {
+            cell.SetPicture(solid(size, Qt::red));
+            const QImage drawn = cell.drawnPicture();
+            ASSERT_FALSE(drawn.isNull());
+            EXPECT_NEAR(double(drawn.width()) / drawn.height(), double(size.width()) / size.height(), 0.1)
+                << size.width() << "x" << size.height() << " at " << ratio;
+            EXPECT_GE(std::max(drawn.width(), drawn.height()), 80 * ratio) << "the whole drawing, at device pixels";
+            for (const QPoint corner : {QPoint(0, 0), QPoint(drawn.width() - 1, drawn.height() - 1)})
+                EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::red)) << "no background line";
+        }
+    }
+    cell.dropPictureImage();
+    EXPECT_TRUE(cell.drawnPicture().isNull());
+}

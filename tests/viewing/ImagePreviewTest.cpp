@@ -7,9 +7,11 @@
 #include "platform/picture/ImagePicture.h"
 #include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfWriter.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -19,6 +21,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace preview;
 
@@ -444,4 +448,108 @@ TEST(PreviewRenderer, DrawsDevicePixelTilesAndSharesOneFullDecodePerPicture) {
 
     const QImage half = halveImage(quadrants(5, 3));
     EXPECT_EQ(half.size(), QSize(3, 2));
+}
+
+namespace {
+
+/// A photo of `size` in one colour, written as a JPEG into `dir`.
+QString writePhoto(const QTemporaryDir& dir, const char* name, QSize size, QColor colour) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QImage photo(size, QImage::Format_RGB32);
+    photo.fill(colour);
+    photo.save(path, "JPEG", 90);
+    return path;
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST(ImagePreview, ShowsTheThumbnailAtOnceAndThePhotoWhenItsDecodeComesBack) {
+    QTemporaryDir dir;
+    const QString path = writePhoto(dir, "photo.jpg", QSize(3000, 2000), QColor(0, 160, 0));
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(path);
+    Shown s;
+    ctlImagePreview& p = s.preview;
+    p.showPicture(picture, filled(60, 40, Qt::red));
+    // The photo's full decode goes to the background; its thumbnail stands in, scaled, meanwhile.
+    EXPECT_FALSE(p.showsPictureSharp());
+    EXPECT_TRUE(near(QColor(grabFrame(p).pixel(150, 150)), Qt::red));
+    ASSERT_SOON(p.showsPictureSharp());
+    EXPECT_TRUE(near(QColor(grabFrame(p).pixel(150, 150)), QColor(0, 160, 0)));
+    EXPECT_TRUE(p.errorText().isEmpty());
+
+    // A second preview of the same picture finds its pixels decoded.
+    Shown second;
+    second.preview.SetPicture(picture);
+    EXPECT_TRUE(second.preview.showsPictureSharp());
+    EXPECT_TRUE(near(QColor(grabFrame(second.preview).pixel(150, 150)), QColor(0, 160, 0)));
+}
+
+TEST(ImagePreview, APhotoThatWentBeforeItsDecodeSaysSo) {
+    QTemporaryDir dir;
+    const QString path = writePhoto(dir, "gone.jpg", QSize(3000, 2000), Qt::blue);
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(path);
+    ASSERT_TRUE(QFile::remove(path));
+    Shown s;
+    s.preview.showPicture(picture, filled(60, 40, Qt::blue));
+    ASSERT_SOON(!s.preview.errorText().isEmpty());
+    EXPECT_TRUE(s.preview.errorText().contains(QStringLiteral("gone.jpg"))) << s.preview.errorText().toStdString();
+    EXPECT_TRUE(s.preview.showsPictureSharp()) << "nothing is outstanding any more";
+}
+
+TEST(ImagePreview, AMetafileIsPlayedOncePerZoomForAllItsTiles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shapes.emf"));
+    ASSERT_TRUE(writeTestEmf(path));
+    FilePictureLoader loader;
+    Shown s;
+    ctlImagePreview& p = s.preview;
+    p.SetPicture(loader.LoadPicture(path));
+    EXPECT_EQ(p.renderer().metafilePlays(), 1);
+    p.SetZoom(800);
+    EXPECT_EQ(p.renderer().metafilePlays(), 2);
+    EXPECT_GE(p.renderer().tilesDrawn(), 9) << "a 300 x 300 frame and the ring around it";
+    // Scrolling within the ring finds its tiles: the metafile is not played again for it; idle
+    // time plays it once more for the ring around the new view, not once per tile.
+    p.scrollTo(p.horizontalBarState().value + 60, p.verticalBarState().value + 60);
+    EXPECT_EQ(p.renderer().metafilePlays(), 2);
+    EXPECT_TRUE(p.showsPictureSharp());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_LE(p.renderer().metafilePlays(), 3);
+}
+
+TEST(ImagePreview, AHeavyMetafileIsPlayedInTheBackgroundAndZoomsThatPassedAreDropped) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("heavy.emf"));
+    ASSERT_TRUE(writeHeavyTestEmf(path, 160));
+    ASSERT_GT(QFileInfo(path).size(), PreviewRenderer::kHeavyMetafileBytes);
+    FilePictureLoader loader;
+    Shown s;
+    ctlImagePreview& p = s.preview;
+    p.showPicture(loader.LoadPicture(path), filled(40, 30, Qt::magenta));
+    EXPECT_FALSE(p.showsPictureSharp());
+    EXPECT_TRUE(near(QColor(grabFrame(p).pixel(150, 150)), Qt::magenta)) << "the thumbnail stands in";
+    ASSERT_SOON(p.showsPictureSharp());
+    // 20 cm at 100 % is wider than the frame: its left edge shows blue shades, its right edge red ones.
+    QImage shot = grabFrame(p);
+    EXPECT_GT(QColor(shot.pixel(10, 150)).blue(), 2 * QColor(shot.pixel(10, 150)).red());
+    EXPECT_GT(QColor(shot.pixel(290, 150)).red(), 2 * QColor(shot.pixel(290, 150)).blue());
+    EXPECT_EQ(p.renderer().metafilePlays(), 1);
+
+    // A slider dragged over twenty zooms: the one played at the time and the last are played, not
+    // the ones in between; meanwhile the last drawing stands in, scaled.
+    for (int zoom = 110; zoom <= 300; zoom += 10)
+        p.SetZoom(zoom);
+    shot = grabFrame(p);
+    EXPECT_GT(QColor(shot.pixel(10, 150)).blue(), 2 * QColor(shot.pixel(10, 150)).red()) << "not an empty frame";
+    ASSERT_SOON(p.showsPictureSharp());
+    EXPECT_LE(p.renderer().metafilePlays(), 3);
+    EXPECT_EQ(p.Zoom(), 300);
 }

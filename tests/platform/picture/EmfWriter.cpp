@@ -111,3 +111,28 @@ bool writeRichTestEmf(const QString& path) {
     DeleteObject(font);
     return QFile::exists(path);
 }
+
+bool writeHeavyTestEmf(const QString& path, int side) {
+    const RECT frame{0, 0, 20000, 15000};
+    const QByteArray name = QFile::encodeName(path);
+    HDC dc = CreateEnhMetaFileA(0, name.constData(), &frame, "framella tests\0heavy\0");
+    if (!dc)
+        return false;
+    // 3.2 device units per mm on libEMF's reference device: 640 x 480 for the frame.
+    const int w = 640;
+    const int h = 480;
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int shade = 96 + (x * 7 + y * 13) % 160;
+            HBRUSH brush = CreateSolidBrush(x < side / 2 ? RGB(0, shade / 3, shade) : RGB(shade, shade / 3, 0));
+            HGDIOBJ before = SelectObject(dc, brush);
+            Rectangle(dc, x * w / side, y * h / side, (x + 1) * w / side + 1, (y + 1) * h / side + 1);
+            SelectObject(dc, before);
+            DeleteObject(brush);
+        }
+    }
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    DeleteEnhMetaFile(metafile);
+    return QFile::exists(path);
+}

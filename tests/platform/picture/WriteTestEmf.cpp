@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]: writes the
-// shapes metafile of the picture tests (sizes in HIMETRIC), the one with many kinds of records, or
-// the EMF+ fixtures (a chart with and without plain records, many EMF+ features in one picture), for
-// seeding the metafile fuzz corpus and for the fixtures in tests/data/pictures; "quirks" writes
-// the producer-quirk metafiles of EmfQuirks.h into the folder FILE.
+// write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks | heavy N]:
+// writes the shapes metafile of the picture tests (sizes in HIMETRIC), the one with many kinds of
+// records, the EMF+ fixtures (a chart with and without plain records, many EMF+ features in one
+// picture), for seeding the metafile fuzz corpus and for the fixtures in tests/data/pictures, or a
+// heavy one of N x N filled rectangles (for the preview benchmark); "quirks" writes the
+// producer-quirk metafiles of EmfQuirks.h into the folder FILE.
 #include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfQuirks.h"
 #include "tests/platform/picture/EmfWriter.h"
@@ -15,11 +16,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3 && argc != 4) {
-        std::fprintf(
-            stderr,
-            "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | sampler | quirks]\n");
+        std::fprintf(stderr, "usage: write_test_emf <file> [width height | rich | chart-dual | chart-emfplus | "
+                             "sampler | quirks | heavy N]\n");
         return 2;
     }
+    if (argc == 4 && QString::fromLocal8Bit(argv[2]) == QLatin1String("heavy"))
+        return writeHeavyTestEmf(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]).toInt()) ? 0 : 1;
     if (argc == 3) {
         const QString file = QString::fromLocal8Bit(argv[1]);
         const QByteArray kind(argv[2]);

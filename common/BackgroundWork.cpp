@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/BackgroundWork.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace background {
+
+QThreadPool* pool() {
+    static QThreadPool* const shared = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return created;
+    }();
+    return shared;
+}
+
+void yieldToTheWindow() {
+    static thread_local const bool lowered = [] {
+        const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, thread);
+        if (errno == 0)
+            ::setpriority(PRIO_PROCESS, thread, std::min(19, nice + 5));
+        return true;
+    }();
+    (void)lowered;
+}
+
+} // namespace background

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+
+#include <QMetaObject>
+#include <QMutex>
+
+#include <utility>
+
+class QThreadPool;
+
+/// The program's one pool for background work: decoding pictures for the thumbnail grid and the
+/// preview. Every piece of background work runs here, so there is one place that owns it. The pool
+/// is never destroyed: a worker stuck on a file that never answers must not hold up the program's
+/// end. Safe from any thread.
+namespace background {
+
+QThreadPool* pool();
+
+/// Lowers the calling worker thread's priority a few steps below the window's (once per thread),
+/// so on a machine with few cores the window's own thread gets a core when it needs one to draw.
+void yieldToTheWindow();
+
+/// Where background work hands its results to the object that asked for them, which lives on the
+/// GUI thread and may go away (or stop wanting them) first: `post` runs a function there with that
+/// object, unless the box was closed. Shared by the object and its workers (std::shared_ptr).
+template <typename Owner> class ReplyBox {
+public:
+    explicit ReplyBox(Owner* owner) : m_owner(owner) {}
+
+    /// From now on nothing more is delivered; a delivery already on its way finds the owner alive
+    /// only if it still is (Qt drops what is queued for a destroyed object).
+    void close() {
+        QMutexLocker lock(&m_mutex);
+        m_owner = nullptr;
+    }
+
+    /// From any thread: calls `deliver(owner)` on the owner's thread.
+    template <typename Deliver> void post(Deliver deliver) {
+        QMutexLocker lock(&m_mutex);
+        if (!m_owner)
+            return;
+        Owner* owner = m_owner;
+        // Posted while the lock keeps the owner from going away.
+        QMetaObject::invokeMethod(
+            owner, [owner, deliver = std::move(deliver)]() mutable { deliver(*owner); }, Qt::QueuedConnection);
+    }
+
+private:
+    QMutex m_mutex;
+    Owner* m_owner;
+};
+
+} // namespace background

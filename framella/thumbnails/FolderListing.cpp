@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "framella/thumbnails/FolderListing.h"
+
+#include "common/AppError.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+
+namespace thumbnails {
+namespace {
+
+const QString kSource = QStringLiteral("ctlThumbNailList");
+
+[[noreturn]] void throwPathNotFound(const QString& folder) {
+    throw AppError(errors::kPathNotFound, QStringLiteral("Path not found: %1").arg(folder), kSource);
+}
+
+/// "*.ext" without other wildcards.
+bool isSuffixPattern(const QString& pattern) {
+    if (pattern.size() < 3 || !pattern.startsWith(QLatin1String("*.")))
+        return false;
+    for (qsizetype i = 1; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']')
+            return false;
+    }
+    return true;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+} // namespace
+
+NameFilter::NameFilter(const QString& filter) {
+    for (const QString& part : filter.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pattern = part.trimmed();
+        if (pattern.isEmpty())
+            continue;
+        if (isSuffixPattern(pattern))
+            m_suffixes.append(pattern.mid(1).toLower());
+        else
+            m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+    }
+}
+
+bool NameFilter::matches(const QString& name) const {
+    for (const QString& suffix : m_suffixes)
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    for (const QRegularExpression& pattern : m_patterns)
+        if (pattern.match(name).hasMatch())
+            return true;
+    return false;
+}
+
+bool nameLess(const QString& a, const QString& b) {
+    const int byKey = a.toLower().compare(b.toLower());
+    return byKey != 0 ? byKey < 0 : a < b;
+}
+
+QString joinPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order) {
+    if (folder.isEmpty())
+        throwPathNotFound(folder);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
+    if (!dir)
+        throwPathNotFound(folder);
+    const NameFilter names(filter);
+    if (names.isEmpty())
+        return {};
+    const int fd = ::dirfd(dir.get());
+    FolderSnapshot entries;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (!e) {
+            if (errno != 0)
+                throwPathNotFound(folder);
+            break;
+        }
+        // Hidden files (and "." and "..") start with a dot; folders and devices are no pictures.
+        if (e->d_name[0] == '.' || (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN))
+            continue;
+        QString name = QFile::decodeName(e->d_name);
+        if (!names.matches(name))
+            continue;
+        auto inode = static_cast<quint64>(e->d_ino);
+        if (e->d_type != DT_REG) {
+            // Follows a link: one to a file counts, a broken one or one to a folder does not.
+            struct stat info {};
+            if (::fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            inode = static_cast<quint64>(info.st_ino);
+        }
+        entries.push_back(FolderEntry{std::move(name), inode});
+    }
+    if (order == ListOrder::AsFound)
+        return entries;
+    // Sorted by the lower-case name once per entry, not once per comparison.
+    std::vector<QString> keys;
+    keys.reserve(entries.size());
+    for (const FolderEntry& entry : entries)
+        keys.push_back(entry.name.toLower());
+    std::vector<std::size_t> byName(entries.size());
+    std::iota(byName.begin(), byName.end(), std::size_t{0});
+    std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+        const int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : entries[a].name < entries[b].name;
+    });
+    FolderSnapshot sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : byName)
+        sorted.push_back(std::move(entries[i]));
+    return sorted;
+}
+
+QStringList listPictureFiles(const QString& folder, const QString& filter) {
+    QStringList names;
+    for (FolderEntry& entry : listFolder(folder, filter))
+        names.append(std::move(entry.name));
+    return names;
+}
+
+namespace {
+
+/// The name part of a name or a path.
+QStringView nameOf(const QString& nameOrPath) {
+    return QStringView(nameOrPath).mid(nameOrPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+FolderChanges diffListings(const FolderSnapshot& before, const FolderSnapshot& after) {
+    QHash<QStringView, std::size_t> beforeByName;
+    beforeByName.reserve(static_cast<qsizetype>(before.size()));
+    for (std::size_t i = 0; i < before.size(); ++i)
+        beforeByName.insert(nameOf(before[i].name), i);
+
+    std::vector<bool> kept(before.size(), false);
+    std::vector<const FolderEntry*> appeared;
+    std::vector<std::pair<const FolderEntry*, std::size_t>> replaced; // same name, another inode
+    for (const FolderEntry& entry : after) {
+        const auto found = beforeByName.constFind(nameOf(entry.name));
+        if (found == beforeByName.constEnd()) {
+            appeared.push_back(&entry);
+            continue;
+        }
+        kept[*found] = true;
+        if (before[*found].inode != entry.inode)
+            replaced.emplace_back(&entry, *found);
+    }
+    // A file that went, or whose name another file took, and one that came with the same inode:
+    // the file was renamed.
+    std::vector<bool> nameTaken(before.size(), false);
+    for (const auto& [entry, was] : replaced)
+        nameTaken[was] = true;
+    QHash<quint64, std::size_t> moved;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].inode != 0 && (!kept[i] || nameTaken[i]))
+            moved.insert(before[i].inode, i);
+    FolderChanges changes;
+    std::vector<bool> movedAway(before.size(), false);
+    for (const FolderEntry* entry : appeared) {
+        const auto found = moved.find(entry->inode);
+        if (entry->inode != 0 && found != moved.end()) {
+            changes.renamed.emplace_back(before[*found].name, *entry);
+            movedAway[*found] = true;
+            kept[*found] = true;
+            moved.erase(found);
+        } else {
+            changes.added.push_back(*entry);
+        }
+    }
+    for (const auto& [entry, was] : replaced) {
+        // The name's former file moved away: a new file came under its name.
+        if (movedAway[was])
+            changes.added.push_back(*entry);
+        else
+            changes.rewritten.push_back(*entry);
+    }
+    std::sort(changes.added.begin(), changes.added.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return nameLess(a.name, b.name); });
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!kept[i])
+            changes.removed.push_back(before[i].name);
+    return changes;
+}
+
+void shareNames(const FolderSnapshot& before, FolderSnapshot& after, const QString& folder) {
+    QHash<QStringView, const QString*> byName;
+    byName.reserve(static_cast<qsizetype>(before.size()));
+    for (const FolderEntry& entry : before)
+        byName.insert(nameOf(entry.name), &entry.name);
+    for (FolderEntry& entry : after) {
+        if (const QString* same = byName.value(QStringView(entry.name)))
+            entry.name = *same;
+        else
+            entry.name = joinPath(folder, entry.name);
+    }
+}
+
+} // namespace thumbnails
