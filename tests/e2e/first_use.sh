@@ -189,21 +189,24 @@ wait_window_gone "$dialog" 30 || {
 }
 # The panes (below the file name, whose caret blinks) compared pixel for pixel.
 panes() { $magick "$1" -crop "${TWIDTH}x$((THEIGHT - $(px 64)))+0+$(px 64)" +repage "$2"; }
-# settled_shot NAME: captures the window once its panes look the same in two captures 0.3 s apart
-# (a busy machine may still be drawing the picture just opened).
+# settled_shot NAME: captures the window once the photo is drawn in the picture pane (its top is
+# blue, where the dialog just closed left white) and the panes look the same in two captures 0.3 s
+# apart (a busy machine may still be drawing).
 settled_shot() {
-    local i previous="$work/settle_previous.png" current="$work/settle_current.png"
+    local i blue previous="$work/settle_previous.png" current="$work/settle_current.png"
     eval "$(xdotool getwindowgeometry --shell --prefix T "$wid")"
-    shot "$wid" "$1"
-    panes "$out/first_use_$1_${scale}x.png" "$previous"
-    for i in $(seq 1 30); do
+    : >"$previous"
+    for i in $(seq 1 100); do
         sleep 0.3
         shot "$wid" "$1"
+        blue=$($magick "$out/first_use_$1_${scale}x.png" -crop "1x1+$(px 60)+$(px 150)" +repage \
+            -format '%[fx:int(255*(b-r))]' info:)
+        [ "$blue" -gt 30 ] || continue
         panes "$out/first_use_$1_${scale}x.png" "$current"
-        [ "$(compare -metric AE "$previous" "$current" null: 2>&1 || true)" = 0 ] && return 0
+        [ -s "$previous" ] && [ "$(compare -metric AE "$previous" "$current" null: 2>&1 || true)" = 0 ] && return 0
         mv "$current" "$previous"
     done
-    fail "the tagloupe window kept changing for 9 s ($1)"
+    fail "the photo was not drawn in tagloupe's picture pane, or the window kept changing, for 30 s ($1)"
 }
 settled_shot tagloupe_opened
 

@@ -80,11 +80,16 @@ echo "grid thumbnail: ${gw}x${gh} device pixels, stripe contrast $c"
 
 # A click shows the picture in the mini preview under the folder tree.
 xdotool mousemove $((X + gx + gw / 2)) $((Y + gy + gh / 2)) click 1
-sleep 0.7
 shot="$out/framella_minipreview_2x.png"
-import -window "$wid" "$shot"
-$magick "$shot" -crop 394x100000+0+0 +repage "$work/left.png"
-read -r mx my mw mh <<<"$(magenta "$work/left.png" 0 0)" || true
+# The picture is decoded in the background: look until it is drawn (a busy machine takes a while).
+for _ in $(seq 1 60); do
+    sleep 0.25
+    import -window "$wid" "$shot"
+    $magick "$shot" -crop 394x100000+0+0 +repage "$work/left.png"
+    mw=""
+    read -r mx my mw mh <<<"$(magenta "$work/left.png" 0 0 2>/dev/null)" || true
+    [ -n "${mw:-}" ] && [ "$mw" -ge 200 ] && break
+done
 [ -n "${mw:-}" ] && [ "$mw" -ge 200 ] || fail "the mini preview does not show the clicked picture ($shot)"
 echo "mini preview: ${mw}x${mh} device pixels"
 
