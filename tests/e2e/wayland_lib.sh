@@ -65,6 +65,20 @@ wl_windows() {
         }'
 }
 
+# wl_wait_popup [TIMEOUT_S]: waits for a menu of the program and prints "x0 y0 x1 y1".
+wl_wait_popup() {
+    local timeout=${1:-15} i line
+    for i in $(seq 1 $((timeout * 5))); do
+        line=$(wl_scene | awk '
+            /role xdg_popup/ { want = 1; next }
+            want && /position:/ { gsub(/[(),>-]/, " "); print $2, $3, $4, $5; exit }')
+        [ -n "$line" ] && { echo "$line"; return 0; }
+        sleep 0.2
+    done
+    echo "no menu; windows: $(wl_windows | tr '\n' ';')" >&2
+    return 1
+}
+
 # wl_wait_window TITLE [TIMEOUT_S]: prints "x0 y0 x1 y1" of the window with that caption once it
 # is shown.
 wl_wait_window() {

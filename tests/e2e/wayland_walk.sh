@@ -179,7 +179,12 @@ xdotool key Escape
 wl_wait_gone "Print" || fail "Escape did not close the Print window"
 
 xdotool mousemove $((wx0 + 300)) $((wy1 - 10)) click 1 # the status bar: the main window has the keyboard again
-xdotool key alt+h Return
+# Help, then its only entry, with the pointer (the menu bar's title "Help" sits 143, 38 from the
+# window's corner).
+xdotool mousemove $((wx0 + 143)) $((wy0 + 38)) click 1
+menu=$(wl_wait_popup) || fail "a click on Help opened no menu"
+read -r mx0 my0 mx1 my1 <<<"$menu"
+xdotool mousemove $(((mx0 + mx1) / 2)) $(((my0 + my1) / 2)) click 1
 about="About Zarvo Framella 11 Professional"
 geometry=$(wl_wait_window "$about") || fail "no About window from the Help menu"
 read -r bx0 by0 bx1 by1 <<<"$geometry"
