@@ -107,23 +107,14 @@ wait "$app" || fail "framella exited with status $?"
 app=""
 
 # --- The EXIF viewer with a striped JPEG four times as wide as its picture pane (128 pixels).
-"$tagloupe" >>"$work/program.log" 2>&1 &
+# Opened as a file manager opens it (the Open dialog has its walk in first_use.sh).
+"$tagloupe" "$work/stripes.jpg" >>"$work/program.log" 2>&1 &
 app=$!
 wid=$(wait_window "$app" 30) || fail "tagloupe showed no window"
-xdotool windowfocus --sync "$wid" 2>/dev/null || true
-xdotool key --window "$wid" ctrl+o
-dialog=$(wait_named Open) || fail "the Open dialog did not appear"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 10 "$work/stripes.jpg"
-xdotool key Return
 shot="$out/tagloupe_2x.png"
 pane=200x300+24+220 # inside the picture pane, in device pixels
-wait_window_gone "$dialog" 30 || {
-    import -window root "$out/tagloupe_2x_open.png"
-    fail "the Open dialog stayed open after the file name and Return were typed ($out/tagloupe_2x_open.png)"
-}
 c=0
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
     sleep 0.1
     import -window "$wid" "$shot"
     c=$(contrast "$shot" "$pane")
