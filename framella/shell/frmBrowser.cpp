@@ -17,6 +17,7 @@
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/dialogs/DialogService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -175,6 +176,16 @@ void frmBrowser::buildToolbar() {
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     print->setShortcutContext(Qt::WindowShortcut);
     addAction(print);
+    // F5 shows the folder selected in the tree again, wherever the focus is in the window.
+    auto* reload = new QAction(QStringLiteral("Reload"), this);
+    reload->setObjectName(QStringLiteral("actReload"));
+    reload->setShortcut(QKeySequence(Qt::Key_F5));
+    reload->setShortcutContext(Qt::WindowShortcut);
+    addAction(reload);
+    connect(reload, &QAction::triggered, this, [this] {
+        if (!m_unloaded)
+            m_ftvExplorer->RaiseSelectionChange();
+    });
     connect(m_tbrMain, &QToolBar::actionTriggered, this, [this](QAction* button) {
         if (button->data().isValid())
             tbrMain_ButtonClick(button->data().toString());
@@ -559,9 +570,13 @@ void frmBrowser::showEvent(QShowEvent* event) {
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    // The tree starts on the home folder, or on the folder the program was asked to open.
+    // The tree starts on the folder the program was asked to open, else on the home folder, whose
+    // pictures are then loaded: the folder the tree shows selected is the one the grid shows.
     const QString opened = m_request ? m_request->path : (m_thumbNailList ? m_thumbNailList->shownFolder() : QString());
-    m_ftvExplorer->SelectPath(opened.isEmpty() ? QDir::homePath() : opened, true);
+    if (opened.isEmpty())
+        OpenFolder(QDir::homePath());
+    else
+        m_ftvExplorer->SelectPath(opened, true);
     m_ftvExplorer->setFocus();
 }
 
