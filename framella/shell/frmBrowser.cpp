@@ -230,7 +230,7 @@ void frmBrowser::buildPanes() {
     m_sptExplorerMiniPreview->setGeometry(0, BrowserLayout::kDesignSplitterTop, 0, BrowserLayout::kSplitterThickness);
     connect(m_sptExplorerMiniPreview, &SplitterBar::MouseMove, this, &frmBrowser::onHorizontalSplitterMove);
 
-    m_tmbMiniPreview = new ctlThumbNail(m_reporter, m_picExplorer);
+    m_tmbMiniPreview = new ctlThumbNail(m_picExplorer);
     m_tmbMiniPreview->setObjectName(QStringLiteral("tmbMiniPreview"));
     m_tmbMiniPreview->SetCellPadding(0);
     m_tmbMiniPreview->SetPictureBorder(0);
@@ -476,8 +476,16 @@ void frmBrowser::onItemClick(int Index) {
     if (!m_thumbNailList)
         return;
     // The mini preview holds the same picture object as the cell; it never gets a file name.
-    if (const ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index))
-        m_tmbMiniPreview->SetPicture(cell->Picture());
+    ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index);
+    if (!cell)
+        return;
+    m_tmbMiniPreview->SetPicture(cell->Picture());
+    // The file went or broke after the folder was listed: the preview says so in place of the
+    // picture, and the cell shows the broken-picture mark with the reason as its tooltip.
+    if (!m_tmbMiniPreview->drawingFailure().isEmpty()) {
+        cell->dropPictureImage();
+        cell->setLoadFailure(m_tmbMiniPreview->drawingFailure());
+    }
 }
 
 void frmBrowser::onItemDblClick(int) {
