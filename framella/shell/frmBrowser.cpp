@@ -578,13 +578,9 @@ void frmBrowser::showEvent(QShowEvent* event) {
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    // The tree starts on the folder the program was asked to open, else on the home folder, whose
-    // pictures are then loaded: the folder the tree shows selected is the one the grid shows.
+    // The tree starts on the home folder, or on the folder the program was asked to open.
     const QString opened = m_request ? m_request->path : (m_thumbNailList ? m_thumbNailList->shownFolder() : QString());
-    if (opened.isEmpty())
-        OpenFolder(QDir::homePath());
-    else
-        m_ftvExplorer->SelectPath(opened, true);
+    m_ftvExplorer->SelectPath(opened.isEmpty() ? QDir::homePath() : opened, true);
     m_ftvExplorer->setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/printer/CupsPrinterService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
@@ -69,4 +70,6 @@ void modImageBrowser::Main() {
     });
     m_mainWindow = window;
     window->show();
+    // The tree starts on the home folder, highlighted: its pictures are what the grid shows first.
+    window->OpenFolder(QDir::homePath());
 }

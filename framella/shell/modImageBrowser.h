@@ -43,7 +43,8 @@ public:
                     CommandPlatform platform);
     ~modImageBrowser();
 
-    /// Reads the settings record into CurrentSetting and shows the main window without blocking.
+    /// Reads the settings record into CurrentSetting, shows the main window without blocking and
+    /// loads the home folder, on which the folder tree starts.
     void Main();
 
     modINI& ini() { return *m_ini; }
