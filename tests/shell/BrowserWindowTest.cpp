@@ -719,6 +719,8 @@ TEST_F(BrowserWindowTest, AClickOnAPhotoDeletedSinceTheGridShowedItTellsSoWithou
     auto* previewWindow = qobject_cast<frmImagePreview*>(w.commands().lastPreview());
     ASSERT_NE(previewWindow, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(previewWindow));
+    ASSERT_SOON(!previewWindow->preview()->errorText().isEmpty());
+    EXPECT_EQ(previewWindow->preview()->errorText(), "File not found: " + gone);
     EXPECT_TRUE(reporter.titles.isEmpty());
     previewWindow->close();
 
