@@ -98,6 +98,16 @@ TEST(ErrorReport, TheBoxTakesNoKeysTypedBeforeItAppeared) {
         int early = 0;
         int late = 0;
         QElapsedTimer shown;
+        // Later keys answer it. A try comes every 150 ms while the box is open (a letter presses its
+        // button after 100 ms, and each press starts that time again).
+        std::function<void()> retry = [&] {
+            QWidget* open = QApplication::activeModalWidget();
+            if (!open)
+                return;
+            ++late;
+            QTest::keyClick(open, c.key);
+            QTimer::singleShot(150, retry);
+        };
         QTimer::singleShot(0, [&] {
             QWidget* box = QApplication::activeModalWidget();
             ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
@@ -108,22 +118,12 @@ TEST(ErrorReport, TheBoxTakesNoKeysTypedBeforeItAppeared) {
             ++early;
             QApplication::processEvents();
             ASSERT_EQ(QApplication::activeModalWidget(), box) << "an early key answered the box";
-            // Later keys answer it. (The box may already be gone when a queued try comes.)
-            std::function<void()> retry;
-            retry = [&] {
-                QWidget* open = QApplication::activeModalWidget();
-                if (!open)
-                    return;
-                ++late;
-                QTest::keyClick(open, c.key);
-                QTimer::singleShot(50, retry);
-            };
-            QTimer::singleShot(50, retry);
+            QTimer::singleShot(150, retry);
         });
         EXPECT_EQ(reporter.askContinue(QStringLiteral("prjLumvane: Application error!"), QStringLiteral("text")),
                   c.answer);
         EXPECT_EQ(early, 1);
-        EXPECT_GE(shown.elapsed(), MessageBoxErrorReporter::kTypeAheadGuard - 50);
+        EXPECT_GE(shown.elapsed(), MessageBoxErrorReporter::kTypeAheadGuard);
         EXPECT_GE(late, 1);
     }
 }
