@@ -697,7 +697,7 @@ TEST_F(BrowserWindowTest, AClickOnAPhotoDeletedSinceTheGridShowedItTellsSoWithou
 
     const QPoint cell = list->viewport()->mapTo(&w, list->itemRect(1).center() - QPoint(0, 10));
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, cell);
-    EXPECT_TRUE(reporter.titles.isEmpty()) << reporter.texts.join("\n");
+    EXPECT_TRUE(reporter.titles.isEmpty()) << reporter.texts.join("\n").toStdString();
     ctlThumbNail* mini = w.tmbMiniPreview();
     EXPECT_EQ(mini->notice(), "This picture can no longer be shown.\nFile not found: " + gone);
     const QImage shot = mini->grab().toImage();

@@ -358,22 +358,27 @@ TEST_F(CellTest, ALongNameEndsInAnEllipsisAtAWholeLetter) {
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         // In device pixels: the text runs from 3 pixels inside the box to 2 pixels before its end.
-        const QRect textArea(QPointF(box.left() + 3, box.top() + 1) * ratio,
-                             QPointF(box.right() - 2, box.bottom() - 1) * ratio);
+        const QRect textArea(QPoint(box.left() + 3, box.top() + 1) * ratio,
+                             QPoint(box.right() - 2, box.bottom() - 1) * ratio);
         const QImage shortName = draw(QStringLiteral("a.jpg"), ratio);
         EXPECT_LT(inkColumns(shortName, textArea).last(), textArea.left() + textArea.width() / 2);
 
         const QImage longName = draw(QStringLiteral("IMG_20240812_173455_harbour_at_dusk_with_boats.jpg"), ratio);
         const QList<int> ink = inkColumns(longName, textArea);
         ASSERT_FALSE(ink.isEmpty());
-        // No letter runs into the box's edge, cut; the text ends with the ellipsis's three dots,
-        // separated from each other and from the last letter by blank columns.
+        // No letter runs into the box's edge, cut; the text ends with the ellipsis's three dots:
+        // three narrow runs of ink columns with blank columns between them.
         EXPECT_LT(ink.last(), textArea.right() - 1);
         EXPECT_GT(ink.last(), textArea.right() - 12 * ratio);
-        int gaps = 0;
-        for (qsizetype i = ink.size() - 1; i > 0 && gaps < 3; --i)
-            gaps += ink[i] - ink[i - 1] > 1 ? 1 : 0;
-        EXPECT_EQ(gaps, 3) << "three dots at the end";
+        QList<int> runs; // widths of the runs of ink columns, from the end
+        for (qsizetype i = ink.size() - 1; i >= 0; --i) {
+            if (i == ink.size() - 1 || ink[i + 1] - ink[i] > 1)
+                runs << 0;
+            ++runs.last();
+        }
+        ASSERT_GT(runs.size(), 3);
+        for (int dot = 0; dot < 3; ++dot)
+            EXPECT_LE(runs[dot], 2 * ratio) << "dot " << dot;
     }
     EXPECT_EQ(cellToolTip(&cell), "IMG_20240812_173455_harbour_at_dusk_with_boats.jpg");
     cell.setLoadFailure(QStringLiteral("File not found: /photos/x.jpg"));
