@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
@@ -536,8 +537,16 @@ void openBranch(FolderTreeview& tree, const QString& path, int rows, const QStri
     ASSERT_SOON(tree.model()->fileName(tree.model()->index(0, 0, index)) == first);
 }
 
-QPoint rowCentre(const FolderTreeview& tree, const QString& path) {
-    return tree.visualRect(tree.model()->index(path)).center();
+/// The middle of the folder's name in the tree's viewport, scrolled into view first.
+QPoint rowCentre(FolderTreeview& tree, const QString& path) {
+    const QModelIndex index = tree.model()->index(path);
+    tree.scrollTo(index);
+    const auto point = [&] {
+        const QRect row = tree.visualRect(index);
+        return QPoint(row.left() + std::min(24, row.width() / 2), row.center().y());
+    };
+    EXPECT_SOON(!tree.visualRect(index).isEmpty() && tree.viewport()->rect().contains(point()));
+    return point();
 }
 
 } // namespace
@@ -545,7 +554,7 @@ QPoint rowCentre(const FolderTreeview& tree, const QString& path) {
 TEST(FolderTreeviewTest, KeyboardMovesAreReportedOnceTheKeysRestAndClicksAtOnce) {
     const PictureFolder folder({"alpha/", "beta/", "bravo/", "broken/", "charlie/"});
     FolderTreeview tree;
-    tree.resize(240, 300);
+    tree.resize(600, 300);
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     ASSERT_TRUE(tree.SelectPath(folder.path()));
