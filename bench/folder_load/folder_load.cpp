@@ -6,9 +6,10 @@
 //                          [--grab-loading FILE]   (the list as the first screenful is drawn)
 //                          [--scale R]             (a screen of R device pixels per pixel)
 //
-// It also prints when every cell of the first screenful had its picture, and with --scroll the
-// frame times of scrolling from top to bottom a wheel notch at a time while the folder loads and
-// again after it has loaded (each frame: move the bar, repaint the viewport).
+// It also prints when every cell of the first screenful had its picture, the longest time the
+// window's event loop did not turn (it could take no input then) and when that began, and with
+// --scroll the frame times of scrolling from top to bottom a wheel notch at a time while the folder
+// loads and again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
 //
 // --live N: after the load, the folder changes while it is shown. First a file arrives alone, five
@@ -36,6 +37,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +64,25 @@ long peakKiB() {
     return -1;
 }
 
-/// Frame times in milliseconds: median and worst.
-void printFrames(const char* name, std::vector<double> frames) {
+/// CPU time of this thread in ms: what a frame costs when the machine is shared, without the waits
+/// for a core.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+/// The CPU time of each frame measured with scrollFrame, in the same order.
+std::vector<double> g_frameCpu;
+
+/// Frame times in milliseconds: median and worst, wall and CPU (the frames since `firstCpu`).
+void printFrames(const char* name, std::vector<double> frames, std::size_t firstCpu = 0) {
+    if (firstCpu < g_frameCpu.size()) {
+        std::vector<double> cpu(g_frameCpu.begin() + static_cast<std::ptrdiff_t>(firstCpu), g_frameCpu.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%s_frame_cpu_median_ms %.2f\n%s_frame_cpu_max_ms %.2f\n", name, cpu[cpu.size() / 2], name,
+                    cpu.back());
+    }
     if (frames.empty())
         return;
     const auto worst = std::max_element(frames.begin(), frames.end());
@@ -160,6 +179,7 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
+    const std::size_t burstFrom = g_frameCpu.size();
     tick.start();
     // Another program copies the files in.
     std::thread copier([&] {
@@ -173,7 +193,7 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
     copier.join();
     tick.stop();
     std::printf("live_burst_files %d\nlive_burst_all_cells_ms %.1f%s\n", burst, allIn, all ? "" : " (not all came)");
-    printFrames("live_burst", frames);
+    printFrames("live_burst", frames, burstFrom);
     std::printf("live_burst_loop_stall_max_ms %.1f\n", worstStall);
     for (int i = 0; i < burst; ++i)
         QFile::remove(QDir(folder).filePath(QStringLiteral("!burst%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
@@ -185,9 +205,11 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
+    const double cpu = threadCpuMs();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
     QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
+    g_frameCpu.push_back(threadCpuMs() - cpu);
     return frame.nsecsElapsed() / 1e6;
 }
 
@@ -281,9 +303,23 @@ int main(int argc, char** argv) {
         });
         std::optional<qint64> screenfulAt;
         std::vector<double> framesDuring;
+        // The longest the window went without a turn of its event loop (no input, no paint), from
+        // choosing the folder until every picture is drawn: the longest gap between two ticks.
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        qint64 longestStallAt = 0;
+        const auto tick = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (now - lastTick > longestStall) {
+                longestStall = now - lastTick;
+                longestStallAt = lastTick;
+            }
+            lastTick = now;
+        };
         QTimer watch;
         watch.setInterval(16); // a frame at 60 Hz
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            tick();
             if (!screenfulAt && screenfulDrawn(list)) {
                 list.viewport()->repaint();
                 screenfulAt = clock.nsecsElapsed();
@@ -304,6 +340,7 @@ int main(int argc, char** argv) {
         }
         watch.stop();
         list.viewport()->repaint();
+        tick();
         const double total = clock.nsecsElapsed() / 1e9;
         if (!screenfulAt && screenfulDrawn(list))
             screenfulAt = clock.nsecsElapsed();
@@ -313,17 +350,19 @@ int main(int argc, char** argv) {
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);
         if (screenfulAt)
             std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
+        std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\n", longestStall / 1e6, longestStallAt / 1e9);
         if (failed)
             std::printf("unreadable yes\n");
         if (scroll) {
             printFrames("scroll_during_load", framesDuring);
+            const std::size_t afterFrom = g_frameCpu.size();
             std::vector<double> framesAfter;
             list.verticalScrollBar()->setValue(0);
             while (list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum()) {
                 framesAfter.push_back(scrollFrame(list));
                 QApplication::processEvents(); // the redrawn thumbnails arrive
             }
-            printFrames("scroll_after_load", framesAfter);
+            printFrames("scroll_after_load", framesAfter, afterFrom);
         }
         if (live)
             measureLiveFolder(list, folder, *live);

@@ -43,9 +43,10 @@ public:
                     CommandPlatform platform);
     ~modImageBrowser();
 
-    /// Reads the settings record into CurrentSetting, shows the main window without blocking and
-    /// loads the home folder, on which the folder tree starts.
-    void Main();
+    /// Reads the settings record into CurrentSetting and shows the main window without blocking.
+    /// A non-empty `openPath` (the command line's folder or picture) is opened once the window shows;
+    /// without one the home folder, on which the folder tree starts, is loaded.
+    void Main(const QString& openPath = {});
 
     modINI& ini() { return *m_ini; }
     modSetting& settings() { return *m_settings; }
