@@ -104,7 +104,7 @@ count() {
 # its right edge leftwards, each as "width:columns-left-blank-after-it".
 ink_runs() {
     $magick "$1" -crop "$2" +repage -colorspace gray -negate -threshold 50% -scale "${2%%x*}x1!" txt:- |
-        awk -F'[,:() ]+' 'NR > 1 { ink[$1] = ($4 > 0) } END {
+        awk -F'[,:() ]+' 'NR > 1 { ink[$1] = ($3 + 0 > 0) } END {
             w = 0; n = 0
             for (x = length(ink) - 1; x >= 0; x--) {
                 if (ink[x]) { if (!w) after = gap; w++; gap = 0 }
