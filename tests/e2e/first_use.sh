@@ -140,8 +140,8 @@ sleep 1.5 # room for a report or another load that would follow
 kill "$poller"
 poller=""
 shot "$wid" typed
-report=$(xdotool search --onlyvisible --pid "$app" --name 'Application error' 2>/dev/null | head -n 1 || true)
-[ -z "$report" ] || fail "typing a folder name loaded a folder passed on the way (a report came up)"
+report=$(xdotool search --all --onlyvisible --pid "$app" --name 'Application error' 2>/dev/null | head -n 1 || true)
+[ -z "$report" ] || fail "typing a folder name loaded a folder passed on the way (a report came up: $(xdotool getwindowname "$report"))"
 ! grep -q "x-broken" "$work/captions.txt" || fail "typing a folder name loaded x-broken on the way"
 [ "$(xdotool getwindowname "$wid")" = "$HOME/xmas - Zarvo Framella 11 Professional" ] ||
     fail "the caption did not stay on the folder typed: $(xdotool getwindowname "$wid")"
@@ -184,6 +184,7 @@ for dot in 0 1 2; do
     [ "${runs[$dot]%%:*}" -le $((2 * scale)) ] || fail "the long name does not end in an ellipsis (${runs[*]})"
 done
 # Resting the pointer on it shows the whole name, wider than the cell.
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove $((X + lx + lw / 2)) $((Y + ly + lh / 2))
 tip=""
 for i in $(seq 1 30); do
