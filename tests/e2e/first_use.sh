@@ -176,7 +176,7 @@ read -r nx ny nw nh <<<"$($magick "$out/first_use_browser_${scale}x.png" -crop "
     -fill black +opaque '#c0c0ff' -fill white -opaque '#c0c0ff' -format '%@' info: |
     sed -n 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p')" || true
 [ -n "${nw:-}" ] || fail "no name box under the photo with the long name"
-text="$(($nw - $(px 4)))x$(($nh - $(px 2)))+$(($lx - $(px 10) + nx + $(px 2)))+$(($ly + lh + ny + $(px 1)))"
+text="$(($nw - $(px 4)))x$(($nh - $(px 4)))+$(($lx - $(px 10) + nx + $(px 2)))+$(($ly + lh + ny + $(px 2)))"
 mapfile -t runs < <(ink_runs "$out/first_use_browser_${scale}x.png" "$text")
 [ "${#runs[@]}" -ge 4 ] || fail "the long name shows no text (${runs[*]})"
 [ "${runs[0]#*:}" -ge 1 ] || fail "the long name runs into the edge of its box, cut (${runs[*]})"
