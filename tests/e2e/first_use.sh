@@ -186,13 +186,7 @@ done
 # Resting the pointer on it shows the whole name, wider than the cell.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove $((X + lx + lw / 2)) $((Y + ly + lh / 2))
-tip=""
-for i in $(seq 1 30); do
-    tip=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
-    [ -n "$tip" ] && break
-    sleep 0.1
-done
-[ -n "$tip" ] || fail "no tooltip on the photo with the long name"
+tip=$(wait_popup 3) || fail "no tooltip on the photo with the long name"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/first_use_long_name_${scale}x.png"
 eval "$(xdotool getwindowgeometry --shell --prefix TIP "$tip")"
 [ "$TIPWIDTH" -gt "$nw" ] || fail "the tooltip ($TIPWIDTH px) is not wider than the name box ($nw px)"

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -81,6 +82,8 @@ protected:
     ScriptedReporter reporter;
     modSetting settings{ini};
     BrowserFakes fakes;
+    /// The real picture loader of openOnPhotos; the window, deleted in TearDown, goes before it.
+    std::unique_ptr<FilePictureLoader> files;
     QPointer<frmBrowser> window;
 
     void TearDown() override { delete window; }
@@ -103,6 +106,26 @@ protected:
     }
 
     QByteArray iniText() const { return store.content(kIni); }
+
+    /// Opens a window over the real picture loader on `folder` (chosen in the tree) and waits until
+    /// each of its `count` photos is drawn in the grid.
+    frmBrowser& openOnPhotos(const QString& folder, int count) {
+        files = std::make_unique<FilePictureLoader>();
+        window = new frmBrowser(ini, {}, *files, reporter, fakes.services(settings));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        select(folder);
+        ctlThumbNailList* list = window->thumbNailList();
+        EXPECT_EQ(list->ItemCount(), count);
+        const auto drawn = [&] {
+            for (int i = 1; i <= list->ItemCount(); ++i)
+                if (!list->Item(i)->hasPictureImage())
+                    return false;
+            return true;
+        };
+        EXPECT_SOON(drawn());
+        return *window;
+    }
 };
 
 } // namespace
@@ -539,14 +562,9 @@ TEST_F(BrowserWindowTest, ADoubleClickedPhotoShowsItsThumbnailAtOnceAndThePhotoW
     QImage photo(3000, 2000, QImage::Format_RGB32);
     photo.fill(QColor(0, 150, 0));
     ASSERT_TRUE(photo.save(folder.filePath("photo.jpg"), "JPEG", 90));
-    FilePictureLoader files;
-    frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+    frmBrowser& w = openOnPhotos(folder.path(), 1);
     ctlThumbNailList* list = w.thumbNailList();
-    ASSERT_EQ(list->ItemCount(), 1);
-    ASSERT_SOON(list->Item(1)->hasPictureImage());
+    ASSERT_FALSE(HasFailure());
     const QPoint cell = list->itemRect(1).center() - QPoint(0, 10);
     QTest::mouseDClick(list->window()->windowHandle(), Qt::LeftButton, {},
                        list->viewport()->mapTo(list->window(), cell));
@@ -798,14 +816,9 @@ TEST_F(BrowserWindowTest, AClickOnAPhotoDeletedSinceTheGridShowedItTellsSoWithou
         photo.fill(QColor(200, 0, 200));
         ASSERT_TRUE(photo.save(folder.filePath(name), "JPEG", 90));
     }
-    FilePictureLoader files;
-    frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+    frmBrowser& w = openOnPhotos(folder.path(), 2);
     ctlThumbNailList* list = w.thumbNailList();
-    ASSERT_EQ(list->ItemCount(), 2);
-    ASSERT_SOON(list->Item(1)->hasPictureImage() && list->Item(2)->hasPictureImage());
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(list->Item(1)->FileName(), "a-gone.jpg");
     const QString gone = folder.filePath("a-gone.jpg");
     ASSERT_TRUE(QFile::remove(gone));
