@@ -131,7 +131,7 @@ shot "$wid" start
 # caption the window shows meanwhile is noted.
 sleep 1 # the folder tree reads the home folder's branches in the background
 xdotool key Right
-sleep 2
+sleep 3
 (while :; do xdotool getwindowname "$wid" 2>/dev/null || true; sleep 0.02; done) >"$work/captions.txt" &
 poller=$!
 xdotool type --delay 120 "xm"
@@ -143,6 +143,8 @@ shot "$wid" typed
 report=$(xdotool search --all --onlyvisible --pid "$app" --name 'Application error' 2>/dev/null | head -n 1 || true)
 [ -z "$report" ] || fail "typing a folder name loaded a folder passed on the way (a report came up: $(xdotool getwindowname "$report"))"
 ! grep -q "x-broken" "$work/captions.txt" || fail "typing a folder name loaded x-broken on the way"
+[ "$(sort -u "$work/captions.txt" | wc -l)" = 2 ] ||
+    fail "the caption went elsewhere than from home to xmas: $(sort -u "$work/captions.txt" | tr '\n' '|')"
 [ "$(xdotool getwindowname "$wid")" = "$HOME/xmas - Zarvo Framella 11 Professional" ] ||
     fail "the caption did not stay on the folder typed: $(xdotool getwindowname "$wid")"
 [ "$(count '#0000ff' "$out/first_use_typed_${scale}x.png" "$(($WIDTH - $(px 197)))x$HEIGHT+$(px 197)+0")" -gt 100 ] ||
