@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/ErrorReport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <optional>
@@ -30,9 +33,43 @@ QString errorReportTitle(const ErrorLocation& where) {
     return where.project + QStringLiteral(": Application error!");
 }
 
+namespace {
+
+/// Keeps the keys that reach a report box in its first moments from answering it: they were typed
+/// for the window behind (a folder name typed into the tree) before the box appeared, and "n" or
+/// Return would otherwise press one of its buttons unseen. Lives as long as the box's modal loop.
+class TypeAheadGuard final : public QObject {
+public:
+    explicit TypeAheadGuard(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }
+    ~TypeAheadGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_box && event->type() == QEvent::Show)
+            m_shown.start();
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != m_box && !m_box->isAncestorOf(widget)))
+            return false;
+        if (m_shown.isValid() && m_shown.elapsed() >= MessageBoxErrorReporter::kTypeAheadGuard)
+            return false;
+        event->accept(); // a shortcut override taken here keeps the button mnemonics from firing
+        return true;
+    }
+
+private:
+    QWidget* m_box;
+    QElapsedTimer m_shown;
+};
+
+} // namespace
+
 bool MessageBoxErrorReporter::askContinue(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
+    const TypeAheadGuard guard(&box);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -54,7 +91,7 @@ bool GuardedSteps::run(std::initializer_list<std::function<void()>> steps) {
         }
         if (!failure || m_passOver.count(failure->number()))
             continue;
-        if (!m_reporter.askContinue(errorReportTitle(m_where), errorReportText(m_where, *failure, m_supportAddress)))
+        if (!m_reporter.report(m_where, *failure, m_supportAddress))
             return false;
     }
     return true;

@@ -35,11 +35,19 @@ class ErrorReporter {
 public:
     virtual ~ErrorReporter() = default;
     virtual bool askContinue(const QString& title, const QString& text) = 0;
+    /// Reports `error`, raised in the handler at `where`: by default askContinue with the report's
+    /// title and whole text. A reporter that tells the failure elsewhere takes the error itself.
+    virtual bool report(const ErrorLocation& where, const AppError& error, const QString& supportAddress) {
+        return askContinue(errorReportTitle(where), errorReportText(where, error, supportAddress));
+    }
 };
 
-/// The real reporter: a modal message box with Yes and No and the critical icon.
+/// The real reporter: a modal message box with Yes and No and the critical icon. Keys that reach
+/// the box within kTypeAheadGuard of its showing are dropped: they were typed before it appeared.
 class MessageBoxErrorReporter final : public ErrorReporter {
 public:
+    static constexpr int kTypeAheadGuard = 400; // ms
+
     bool askContinue(const QString& title, const QString& text) override;
 };
 

@@ -17,6 +17,7 @@
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "platform/dialogs/DialogService.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -177,6 +178,16 @@ void frmBrowser::buildToolbar() {
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     print->setShortcutContext(Qt::WindowShortcut);
     addAction(print);
+    // F5 shows the folder selected in the tree again, wherever the focus is in the window.
+    auto* reload = new QAction(QStringLiteral("Reload"), this);
+    reload->setObjectName(QStringLiteral("actReload"));
+    reload->setShortcut(QKeySequence(Qt::Key_F5));
+    reload->setShortcutContext(Qt::WindowShortcut);
+    addAction(reload);
+    connect(reload, &QAction::triggered, this, [this] {
+        if (!m_unloaded)
+            m_ftvExplorer->RaiseSelectionChange();
+    });
     connect(m_tbrMain, &QToolBar::actionTriggered, this, [this](QAction* button) {
         if (button->data().isValid())
             tbrMain_ButtonClick(button->data().toString());
@@ -222,7 +233,7 @@ void frmBrowser::buildPanes() {
     m_sptExplorerMiniPreview->setGeometry(0, BrowserLayout::kDesignSplitterTop, 0, BrowserLayout::kSplitterThickness);
     connect(m_sptExplorerMiniPreview, &SplitterBar::MouseMove, this, &frmBrowser::onHorizontalSplitterMove);
 
-    m_tmbMiniPreview = new ctlThumbNail(m_reporter, m_picExplorer);
+    m_tmbMiniPreview = new ctlThumbNail(m_picExplorer);
     m_tmbMiniPreview->setObjectName(QStringLiteral("tmbMiniPreview"));
     m_tmbMiniPreview->SetCellPadding(0);
     m_tmbMiniPreview->SetPictureBorder(0);
@@ -512,8 +523,16 @@ void frmBrowser::onItemClick(int Index) {
     if (!m_thumbNailList)
         return;
     // The mini preview holds the same picture object as the cell; it never gets a file name.
-    if (const ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index))
-        m_tmbMiniPreview->SetPicture(cell->Picture());
+    ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index);
+    if (!cell)
+        return;
+    m_tmbMiniPreview->SetPicture(cell->Picture());
+    // The file went or broke after the folder was listed: the preview says so in place of the
+    // picture, and the cell shows the broken-picture mark with the reason as its tooltip.
+    if (!m_tmbMiniPreview->drawingFailure().isEmpty()) {
+        cell->dropPictureImage();
+        cell->setLoadFailure(m_tmbMiniPreview->drawingFailure());
+    }
 }
 
 void frmBrowser::onItemDblClick(int) {

@@ -6,6 +6,7 @@
 #include "platform/printer/CupsPrinterService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -67,7 +68,10 @@ void modImageBrowser::Main(const QString& openPath) {
     });
     m_mainWindow = window;
     window->show();
-    // After the first show, which puts the folder tree on the home folder.
+    // After the first show, which puts the folder tree on the home folder: the folder or picture the
+    // command line named, else that highlighted home folder, whose pictures the grid shows first.
     if (!openPath.isEmpty())
         QTimer::singleShot(0, window, [window, openPath] { window->OpenPath(openPath); });
+    else
+        window->OpenFolder(QDir::homePath());
 }

@@ -44,7 +44,8 @@ public:
     ~modImageBrowser();
 
     /// Reads the settings record into CurrentSetting and shows the main window without blocking.
-    /// A non-empty `openPath` (the command line's folder or picture) is opened once the window shows.
+    /// A non-empty `openPath` (the command line's folder or picture) is opened once the window shows;
+    /// without one the home folder, on which the folder tree starts, is loaded.
     void Main(const QString& openPath = {});
 
     modINI& ini() { return *m_ini; }

@@ -591,11 +591,23 @@ void paintNameBox(QPainter& painter, const ThumbNailCell& cell) {
     painter.setClipRect(box.adjusted(1, 1, -1, -1));
     painter.setFont(cell.FileNameFont().toQFont());
     painter.setPen(colours::toQColor(colours::systemColour(colours::kWindowText)));
-    painter.drawText(box.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cell.FileName());
+    // A name longer than the box ends in an ellipsis at a whole letter; the tooltip has it all.
+    const QRect text = box.adjusted(3, 0, -2, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(cell.FileName(), Qt::ElideRight, text.width()));
     painter.restore();
 }
 
 } // namespace
+
+QString cellToolTip(const ThumbNailCell* cell) {
+    if (!cell)
+        return {};
+    QString tip = cell->FileName();
+    if (!cell->loadFailure().isEmpty())
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + cell->loadFailure();
+    return tip;
+}
 
 void paintThumbNailCell(QPainter& painter, const ThumbNailCell& cell, const CellPaintOptions& options) {
     const QRect whole(0, 0, cell.Width(), cell.Height());

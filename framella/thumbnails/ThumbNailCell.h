@@ -277,6 +277,10 @@ QImage renderFittedPicture(const PicturePtr& picture, QSize size, const QColor& 
 /// The size in device pixels of `logical` pixels at `ratio`, rounded up so a drawing covers them.
 QSize deviceSize(QSize logical, qreal ratio);
 
+/// The tooltip of a list's cell: its whole name, then why its file could not be read, if it could
+/// not. Empty for no cell.
+QString cellToolTip(const ThumbNailCell* cell);
+
 /// Draws a cell at the painter's origin (the cell's top-left corner). The one drawing path of the
 /// list's cells and of the stand-alone cell; it only copies the cell's off-screen picture image,
 /// pixel for pixel where the painter's screen has the cell's ratio.

@@ -114,15 +114,15 @@ void ThumbNailView::focusOutEvent(QFocusEvent* event) {
 }
 
 bool ThumbNailView::event(QEvent* event) {
-    // A cell whose file could not be read tells why.
+    // A cell tells its whole name (the name box may show only its start) and, when its file could
+    // not be read, why.
     if (event->type() == QEvent::ToolTip && m_list) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const ThumbNailCell* cell = m_list->itemOrNull(m_list->indexAt(help->pos()));
-        const QString reason = cell ? cell->loadFailure() : QString();
-        if (reason.isEmpty())
+        const QString tip = cellToolTip(m_list->itemOrNull(m_list->indexAt(help->pos())));
+        if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), reason, this);
+            QToolTip::showText(help->globalPos(), tip, this);
         return true;
     }
     return QWidget::event(event);

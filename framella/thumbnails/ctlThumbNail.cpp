@@ -2,12 +2,17 @@
 #include "framella/thumbnails/ctlThumbNail.h"
 
 #include "framella/thumbnails/AutoVerbMenu.h"
+#include "framella/thumbnails/LoadFailures.h"
+#include "framella/viewing/modGraphics.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include <algorithm>
+#include <utility>
 
 using thumbnails::CellPart;
 
@@ -19,12 +24,59 @@ bool raisesCellEvents(CellPart part) {
 
 } // namespace
 
-ctlThumbNail::ctlThumbNail(ErrorReporter& reporter, QWidget* parent)
-    : QWidget(parent), m_cell(reporter, this), m_menu(createAutoVerbMenu(this)) {
+ctlThumbNail::ctlThumbNail(QWidget* parent)
+    : QWidget(parent), m_cell(m_drawingFailure, this), m_menu(createAutoVerbMenu(this)) {
     setFocusPolicy(Qt::StrongFocus);
     m_cell.setDevicePixelRatio(devicePixelRatioF());
     m_cell.InitProperties();
     m_cell.setSize(width(), height());
+}
+
+bool ctlThumbNail::DrawingFailure::askContinue(const QString&, const QString& text) {
+    description = text;
+    fresh = true;
+    return false;
+}
+
+bool ctlThumbNail::DrawingFailure::report(const ErrorLocation&, const AppError& error, const QString&) {
+    description = error.description();
+    fresh = true;
+    return false; // the drawing stops; the area keeps its background
+}
+
+void ctlThumbNail::SetPicture(PicturePtr picture) {
+    m_drawingFailure.forget();
+    setNotice({});
+    m_cell.SetPicture(std::move(picture));
+    takeDrawingFailure();
+}
+
+void ctlThumbNail::LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
+    m_drawingFailure.forget();
+    m_cell.LoadPictureFromFile(FileName, loader);
+    setNotice({});
+    takeDrawingFailure();
+}
+
+void ctlThumbNail::Clear() {
+    m_drawingFailure.forget();
+    setNotice({});
+    m_cell.Clear();
+}
+
+void ctlThumbNail::takeDrawingFailure() {
+    if (!std::exchange(m_drawingFailure.fresh, false))
+        return;
+    setNotice(modGraphics::kNoLongerShown + QLatin1Char('\n') + m_drawingFailure.description);
+}
+
+void ctlThumbNail::setNotice(const QString& text) {
+    if (text == m_notice)
+        return;
+    m_notice = text;
+    setToolTip(text);
+    setAccessibleDescription(text);
+    update();
 }
 
 ctlThumbNail::~ctlThumbNail() {
@@ -56,16 +108,36 @@ bool ctlThumbNail::event(QEvent* event) {
 
 void ctlThumbNail::paintEvent(QPaintEvent*) {
     m_cell.setDevicePixelRatio(devicePixelRatioF());
+    takeDrawingFailure();
     QPainter painter(this);
     paintThumbNailCell(painter, m_cell, CellPaintOptions{focusFrameShown(), this});
+    if (m_notice.isEmpty())
+        return;
+    // The broken-picture mark above the notice, both centred in the picture area.
+    const QRect area = m_cell.pictureInnerRect();
+    if (area.isEmpty())
+        return;
+    painter.fillRect(area, ThumbNailCell::pictureBackground());
+    const QRect text = area.adjusted(6, 6, -6, -6);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect needed = painter.fontMetrics().boundingRect(text, flags, m_notice);
+    const int markHeight = std::min(48, std::max(0, text.height() - needed.height() - 8));
+    const int top = text.top() + std::max(0, (text.height() - needed.height() - markHeight - 8) / 2);
+    if (markHeight >= 16)
+        thumbnails::paintBrokenPictureMark(painter, QRect(text.left(), top, text.width(), markHeight));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(QRect(text.left(), top + (markHeight >= 16 ? markHeight + 8 : 0), text.width(), needed.height()),
+                     flags, m_notice);
 }
 
 void ctlThumbNail::resizeEvent(QResizeEvent*) {
     m_cell.setSize(width(), height());
+    takeDrawingFailure();
 }
 
 void ctlThumbNail::showEvent(QShowEvent*) {
     m_cell.setDevicePixelRatio(devicePixelRatioF());
+    takeDrawingFailure();
     update();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/ErrorReport.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 
 #include <QWidget>
@@ -13,23 +14,30 @@ class QLineEdit;
 class QMenu;
 
 /// The stand-alone thumbnail cell (the main window's mini preview): a widget around one
-/// ThumbNailCell, drawn by the same code as the list's cells. Owned by its parent widget; GUI thread.
+/// ThumbNailCell, drawn by the same code as the list's cells. It draws when its picture, size or
+/// screen changes, so in resizes and paints too, where no message box may open: a picture that
+/// cannot be drawn (its file went or broke since it was listed) shows a notice with the reason in
+/// the picture area instead. Owned by its parent widget; GUI thread.
 class ctlThumbNail : public QWidget, private CellHost {
     Q_OBJECT
 public:
-    explicit ctlThumbNail(ErrorReporter& reporter, QWidget* parent = nullptr);
+    explicit ctlThumbNail(QWidget* parent = nullptr);
     ~ctlThumbNail() override;
 
     PicturePtr Picture() const { return m_cell.Picture(); }
-    void SetPicture(PicturePtr picture) { m_cell.SetPicture(std::move(picture)); }
+    void SetPicture(PicturePtr picture);
     QString FileName() const { return m_cell.FileName(); }
     void SetFileName(const QString& value) { m_cell.SetFileName(value); }
     QString FilePath() const { return m_cell.FilePath(); }
     /// Passes the loader's AppError on unchanged; the cell then keeps what it showed.
-    void LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
-        m_cell.LoadPictureFromFile(FileName, loader);
-    }
-    void Clear() { m_cell.Clear(); }
+    void LoadPictureFromFile(const QString& FileName, const PictureLoader& loader);
+    void Clear();
+    /// What the picture area shows instead of a picture that could not be drawn ("This picture can
+    /// no longer be shown." and the reason), or empty. Also the control's tooltip and accessible
+    /// description.
+    const QString& notice() const { return m_notice; }
+    /// Why the picture could not be drawn (the error's description), or empty.
+    const QString& drawingFailure() const { return m_drawingFailure.description; }
 
     int CellPadding() const { return m_cell.CellPadding(); }
     void SetCellPadding(int value) { m_cell.SetCellPadding(value); }
@@ -101,7 +109,23 @@ private:
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
     void startRename();
     void finishRename();
+    /// Shows the failure of the drawing just made, if any, as the notice.
+    void takeDrawingFailure();
+    void setNotice(const QString& text);
 
+    /// Keeps a drawing's failure for the notice instead of asking in a message box.
+    struct DrawingFailure final : ErrorReporter {
+        bool askContinue(const QString&, const QString& text) override;
+        bool report(const ErrorLocation& where, const AppError& error, const QString& supportAddress) override;
+        void forget() {
+            description.clear();
+            fresh = false;
+        }
+        QString description;
+        bool fresh = false;
+    };
+    DrawingFailure m_drawingFailure;
+    QString m_notice;
     ThumbNailCell m_cell;
     thumbnails::CellPart m_pressedPart = thumbnails::CellPart::Outside;
     thumbnails::CellPart m_focusPart = thumbnails::CellPart::Surface;

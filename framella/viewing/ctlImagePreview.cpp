@@ -3,6 +3,7 @@
 
 #include "common/AppError.h"
 #include "common/PropertyBag.h"
+#include "framella/viewing/modGraphics.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -333,7 +334,7 @@ void ctlImagePreview::setNotice(const QString& text) {
 
 QString ctlImagePreview::frameMessage() const {
     if (!m_renderer.errorText().isEmpty())
-        return QStringLiteral("This picture can no longer be shown.\n") + m_renderer.errorText();
+        return modGraphics::kNoLongerShown + QLatin1Char('\n') + m_renderer.errorText();
     return m_notice;
 }
 

@@ -14,6 +14,10 @@
 /// values; safe to call from worker threads as long as each thread draws into its own surface.
 namespace modGraphics {
 
+/// First line of what a window shows in place of a picture whose file can no longer be drawn (it
+/// was deleted, moved or damaged after it was listed); the reason follows on the next line.
+inline const QString kNoLongerShown = QStringLiteral("This picture can no longer be shown.");
+
 /// Where a picture is drawn in a surface: X, Y, Width, Height in pixels.
 struct FittedRect {
     int X = 0;

@@ -1,8 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/ErrorReport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -76,4 +83,47 @@ TEST(ErrorReport, ForeignExceptionsAreReportedNotLost) {
     EXPECT_TRUE(guarded.run({[] { throw std::runtime_error("disk on fire"); }}));
     ASSERT_EQ(reporter.texts.size(), 1u);
     EXPECT_TRUE(reporter.texts[0].contains("Error#0: disk on fire"));
+}
+
+TEST(ErrorReport, TheBoxTakesNoKeysTypedBeforeItAppeared) {
+    // Keys that arrive as the box opens were typed for the window behind it ("n" of a folder name
+    // would press No); once the box has been there a moment, keys answer it.
+    struct Case {
+        Qt::Key key;
+        bool answer;
+    };
+    for (const Case c : {Case{Qt::Key_N, false}, Case{Qt::Key_Y, true}, Case{Qt::Key_Return, true}}) {
+        SCOPED_TRACE(c.key);
+        MessageBoxErrorReporter reporter;
+        int early = 0;
+        int late = 0;
+        QElapsedTimer shown;
+        // Later keys answer it. A try comes every 150 ms while the box is open (a letter presses its
+        // button after 100 ms, and each press starts that time again).
+        std::function<void()> retry = [&] {
+            QWidget* open = QApplication::activeModalWidget();
+            if (!open)
+                return;
+            ++late;
+            QTest::keyClick(open, c.key);
+            QTimer::singleShot(150, retry);
+        };
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+            shown.start();
+            // Typed at once: dropped, whatever the key (Escape too would answer No).
+            QTest::keyClick(box, c.key);
+            QTest::keyClick(box, Qt::Key_Escape);
+            ++early;
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeModalWidget(), box) << "an early key answered the box";
+            QTimer::singleShot(150, retry);
+        });
+        EXPECT_EQ(reporter.askContinue(QStringLiteral("prjLumvane: Application error!"), QStringLiteral("text")),
+                  c.answer);
+        EXPECT_EQ(early, 1);
+        EXPECT_GE(shown.elapsed(), MessageBoxErrorReporter::kTypeAheadGuard);
+        EXPECT_GE(late, 1);
+    }
 }

@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(ScreenDensity, AThumbnailCellDrawsItsPictureAtDevicePixels) {
-    ctlThumbNail cell(reporter);
+    ctlThumbNail cell;
     cell.resize(105, 113);
     cell.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));

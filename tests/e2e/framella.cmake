@@ -44,9 +44,10 @@ add_test(NAME framella_e2e_settings
 set_tests_properties(framella_e2e_settings PROPERTIES TIMEOUT 180 LABELS e2e
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
 
-# A new user's first minutes with both programs, at 1x and on a 2x screen: unreadable and deleted
-# pictures, the print window, Settings with the keyboard, the browse dialog, and tagloupe's divider
-# and tooltips. Every window it meets is captured to screenshots/first_use_*.png.
+# A new user's first minutes with both programs, at 1x and on a 2x screen: the home folder at
+# start, a folder name typed in the tree, unreadable pictures, a long name, a picture deleted on a
+# share (clicked, double-clicked, viewed, printed), the print window, Settings with the keyboard,
+# the browse dialog, and tagloupe's divider and tooltips. Every window it meets is captured to screenshots/first_use_*.png.
 foreach(scale 1 2)
     add_test(NAME first_use_${scale}x
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/first_use.sh $<TARGET_FILE:framella> $<TARGET_FILE:tagloupe>

@@ -6,6 +6,7 @@
 #include "framella/shell/ctlQEXHProgress.h"
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
+#include "framella/shell/modImageBrowser.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
@@ -37,8 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -79,6 +82,8 @@ protected:
     ScriptedReporter reporter;
     modSetting settings{ini};
     BrowserFakes fakes;
+    /// The real picture loader of openOnPhotos; the window, deleted in TearDown, goes before it.
+    std::unique_ptr<FilePictureLoader> files;
     QPointer<frmBrowser> window;
 
     void TearDown() override { delete window; }
@@ -101,6 +106,26 @@ protected:
     }
 
     QByteArray iniText() const { return store.content(kIni); }
+
+    /// Opens a window over the real picture loader on `folder` (chosen in the tree) and waits until
+    /// each of its `count` photos is drawn in the grid.
+    frmBrowser& openOnPhotos(const QString& folder, int count) {
+        files = std::make_unique<FilePictureLoader>();
+        window = new frmBrowser(ini, {}, *files, reporter, fakes.services(settings));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        select(folder);
+        ctlThumbNailList* list = window->thumbNailList();
+        EXPECT_EQ(list->ItemCount(), count);
+        const auto drawn = [&] {
+            for (int i = 1; i <= list->ItemCount(); ++i)
+                if (!list->Item(i)->hasPictureImage())
+                    return false;
+            return true;
+        };
+        EXPECT_SOON(drawn());
+        return *window;
+    }
 };
 
 } // namespace
@@ -537,14 +562,9 @@ TEST_F(BrowserWindowTest, ADoubleClickedPhotoShowsItsThumbnailAtOnceAndThePhotoW
     QImage photo(3000, 2000, QImage::Format_RGB32);
     photo.fill(QColor(0, 150, 0));
     ASSERT_TRUE(photo.save(folder.filePath("photo.jpg"), "JPEG", 90));
-    FilePictureLoader files;
-    frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    Q_EMIT w.ftvExplorer()->SelectionChange(FolderTreeItem(folder.path()), false, {});
+    frmBrowser& w = openOnPhotos(folder.path(), 1);
     ctlThumbNailList* list = w.thumbNailList();
-    ASSERT_EQ(list->ItemCount(), 1);
-    ASSERT_SOON(list->Item(1)->hasPictureImage());
+    ASSERT_FALSE(HasFailure());
     const QPoint cell = list->itemRect(1).center() - QPoint(0, 10);
     QTest::mouseDClick(list->window()->windowHandle(), Qt::LeftButton, {},
                        list->viewport()->mapTo(list->window(), cell));
@@ -622,11 +642,221 @@ TEST(FolderTreeviewTest, ListsVisibleFoldersAndReportsTheUsersMoves) {
     ASSERT_SOON(tree.model()->fileName(tree.model()->index(0, 0, index)) == QString("alpha"));
     tree.setFocus();
     QTest::keyClick(&tree, Qt::Key_Down);
-    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(tree.SelectedPath(), folder.path() + "/alpha");
+    EXPECT_TRUE(tree.selectionPending()) << "a keyboard move is reported once the keys rest";
+    ASSERT_SOON(spy.size() == 2);
     EXPECT_EQ(spy[1][0].value<FolderTreeItem>().FullPath(), folder.path() + "/alpha");
     EXPECT_FALSE(spy[1][1].toBool());
     EXPECT_EQ(spy[1][2].toString(), folder.path());
     EXPECT_EQ(tree.SelectedPath(), folder.path() + "/alpha");
+}
+
+namespace {
+
+/// Opens the branch of `path` in `tree` and waits until its folders are read and sorted.
+void openBranch(FolderTreeview& tree, const QString& path, int rows, const QString& first) {
+    const QModelIndex index = tree.model()->index(path);
+    tree.expand(index);
+    ASSERT_SOON(tree.model()->rowCount(index) == rows);
+    ASSERT_SOON(tree.model()->fileName(tree.model()->index(0, 0, index)) == first);
+}
+
+/// The middle of the folder's name in the tree's viewport, scrolled into view first.
+QPoint rowCentre(FolderTreeview& tree, const QString& path) {
+    const QModelIndex index = tree.model()->index(path);
+    tree.scrollTo(index);
+    const auto point = [&] {
+        const QRect row = tree.visualRect(index);
+        return QPoint(row.left() + std::min(24, row.width() / 2), row.center().y());
+    };
+    EXPECT_SOON(!tree.visualRect(index).isEmpty() && tree.viewport()->rect().contains(point()));
+    return point();
+}
+
+} // namespace
+
+TEST(FolderTreeviewTest, KeyboardMovesAreReportedOnceTheKeysRestAndClicksAtOnce) {
+    const PictureFolder folder({"alpha/", "beta/", "bravo/", "broken/", "charlie/"});
+    FolderTreeview tree;
+    tree.resize(600, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    ASSERT_TRUE(tree.SelectPath(folder.path()));
+    openBranch(tree, folder.path(), 5, "alpha");
+    QSignalSpy spy(&tree, &FolderTreeview::SelectionChange);
+    const auto reported = [&](int i) { return spy.at(i).at(0).value<FolderTreeItem>().FullPath(); };
+
+    // Typing a name passes over beta and bravo; only broken, where the keys rest, is reported.
+    tree.setFocus();
+    QTest::keyClicks(&tree, "bro");
+    EXPECT_EQ(tree.SelectedPath(), folder.path() + "/broken");
+    EXPECT_EQ(spy.size(), 0);
+    ASSERT_SOON(spy.size() == 1);
+    EXPECT_EQ(reported(0), folder.path() + "/broken");
+    EXPECT_FALSE(spy.at(0).at(1).toBool()) << "the user's move";
+    EXPECT_EQ(spy.at(0).at(2).toString(), folder.path()) << "the folder reported before";
+    EXPECT_FALSE(tree.selectionPending());
+
+    // Enter and F5 report the selected folder again at once; Enter during a pause ends it.
+    struct Case {
+        Qt::Key key;
+        QList<Qt::Key> before;
+        const char* folder;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, {}, "/broken"}, Case{Qt::Key_Enter, {}, "/broken"},
+                          Case{Qt::Key_F5, {}, "/broken"}, Case{Qt::Key_Return, {Qt::Key_Down}, "/charlie"}}) {
+        SCOPED_TRACE(c.folder);
+        const qsizetype before = spy.size();
+        for (Qt::Key key : c.before)
+            QTest::keyClick(&tree, key);
+        QTest::keyClick(&tree, c.key);
+        ASSERT_EQ(spy.size(), before + 1);
+        EXPECT_EQ(reported(before), folder.path() + c.folder);
+        EXPECT_FALSE(tree.selectionPending());
+    }
+
+    // A click on another folder is reported at once; a click on the selected folder's name again.
+    const QString alpha = folder.path() + "/alpha";
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, rowCentre(tree, alpha));
+    ASSERT_EQ(spy.size(), 6);
+    EXPECT_EQ(reported(5), alpha);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, rowCentre(tree, alpha));
+    ASSERT_EQ(spy.size(), 7);
+    EXPECT_EQ(reported(6), alpha);
+    // Beside the name, where the branch sign stands, a click on the selected row reports nothing.
+    const QRect name = tree.visualRect(tree.model()->index(alpha));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(name.left() - 4, name.center().y()));
+    EXPECT_EQ(spy.size(), 7);
+    // A double click on another folder (to open it) reports it once.
+    const QString beta = folder.path() + "/beta";
+    QTest::mouseDClick(tree.windowHandle(), Qt::LeftButton, {}, tree.viewport()->mapTo(&tree, rowCentre(tree, beta)));
+    ASSERT_EQ(spy.size(), 8);
+    EXPECT_EQ(reported(7), beta);
+}
+
+TEST_F(BrowserWindowTest, TheProgramStartsOnTheHomeFolderWithItsPictures) {
+    const PictureFolder home({"Pictures/", "a.jpg", "b.gif", "notes.txt"});
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    auto* reporterOfProgram = new ScriptedReporter;
+    CommandPlatform platform;
+    platform.printers = std::make_unique<printer::FakePrinterService>(QStringList{"Office"}, "Office");
+    platform.clipboard = std::make_unique<FakeClipboardService>();
+    platform.launcher = std::make_unique<FakeProcessLauncher>();
+    platform.dialogs = std::make_unique<dialogs::FakeDialogService>();
+    platform.registry = std::make_unique<MemoryRegistry>();
+    {
+        modImageBrowser program(std::make_unique<MemoryProfile>(), kLocation, std::make_unique<FakePictureLoader>(),
+                                std::unique_ptr<ErrorReporter>(reporterOfProgram), std::move(platform));
+        program.Main();
+        QPointer<frmBrowser> w = program.mainWindow();
+        ASSERT_NE(w, nullptr);
+        ASSERT_SOON(w->windowTitle() == home.path() + kProfessional);
+        EXPECT_EQ(w->ftvExplorer()->SelectedPath(), home.path()) << "the highlighted folder is the one shown";
+        EXPECT_EQ(w->thumbNailList()->ItemCount(), 2);
+        EXPECT_EQ(w->prgImageLoading()->Title(), "Total of 2 image(s) found.");
+        EXPECT_TRUE(reporterOfProgram->titles.isEmpty());
+        w->close();
+        ASSERT_SOON(w.isNull());
+    }
+    qputenv("HOME", realHome);
+}
+
+TEST_F(BrowserWindowTest, TypingAFolderNameInTheTreeLoadsOnlyTheFolderItEndsOn) {
+    const PictureFolder root(
+        {"alpha/", "beta/", "bravo/", "broken/", "beta/1.jpg", "bravo/bad.jpg", "broken/1.jpg", "broken/2.jpg"});
+    // Loading bravo, passed over on the way, would raise the report.
+    loader.setBroken(root.file("bravo/bad.jpg"));
+    frmBrowser& w = open();
+    FolderTreeview* tree = w.ftvExplorer();
+    ASSERT_TRUE(tree->SelectPath(root.path(), true));
+    openBranch(*tree, root.path(), 4, "alpha");
+    QStringList loads;
+    QObject::connect(w.thumbNailList(), &ctlThumbNailList::BeforeLoadFromPath,
+                     [&](const QString& path) { loads << path; });
+    tree->setFocus();
+    QTest::keyClicks(tree, "bro");
+    ASSERT_SOON(w.windowTitle() == root.path() + "/broken" + kProfessional);
+    EXPECT_EQ(loads, QStringList{root.path() + "/broken"});
+    EXPECT_EQ(w.thumbNailList()->ItemCount(), 2);
+    EXPECT_TRUE(reporter.titles.isEmpty());
+}
+
+TEST_F(BrowserWindowTest, EnterF5AndAClickOnTheSelectedFolderLoadItAgain) {
+    const PictureFolder root({"photos/", "photos/a.jpg", "photos/b.jpg"});
+    const QString photos = root.path() + "/photos";
+    frmBrowser& w = open();
+    QApplication::setActiveWindow(&w);
+    FolderTreeview* tree = w.ftvExplorer();
+    ASSERT_TRUE(tree->SelectPath(root.path(), true));
+    openBranch(*tree, root.path(), 1, "photos");
+    ctlThumbNailList* list = w.thumbNailList();
+    QStringList loads;
+    QObject::connect(list, &ctlThumbNailList::BeforeLoadFromPath, [&](const QString& path) { loads << path; });
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rowCentre(*tree, photos));
+    ASSERT_EQ(loads, QStringList{photos});
+    EXPECT_EQ(w.windowTitle(), photos + kProfessional);
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rowCentre(*tree, photos));
+    EXPECT_EQ(loads.size(), 2) << "a click on the selected folder";
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(loads.size(), 3) << "Enter in the tree";
+    list->viewport()->setFocus();
+    QTest::keyClick(list->viewport(), Qt::Key_F5);
+    EXPECT_EQ(loads.size(), 4) << "F5 with the grid focused";
+    EXPECT_EQ(loads.last(), photos);
+    EXPECT_EQ(list->ItemCount(), 2);
+    EXPECT_TRUE(reporter.titles.isEmpty());
+}
+
+TEST_F(BrowserWindowTest, AClickOnAPhotoDeletedSinceTheGridShowedItTellsSoWithoutABox) {
+    QTemporaryDir folder;
+    for (const char* name : {"a-gone.jpg", "b-stays.jpg"}) {
+        QImage photo(800, 600, QImage::Format_RGB32);
+        photo.fill(QColor(200, 0, 200));
+        ASSERT_TRUE(photo.save(folder.filePath(name), "JPEG", 90));
+    }
+    frmBrowser& w = openOnPhotos(folder.path(), 2);
+    ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(list->Item(1)->FileName(), "a-gone.jpg");
+    const QString gone = folder.filePath("a-gone.jpg");
+    ASSERT_TRUE(QFile::remove(gone));
+
+    const QPoint cell = list->viewport()->mapTo(&w, list->itemRect(1).center() - QPoint(0, 10));
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, cell);
+    EXPECT_TRUE(reporter.titles.isEmpty()) << reporter.texts.join("\n").toStdString();
+    ctlThumbNail* mini = w.tmbMiniPreview();
+    EXPECT_EQ(mini->notice(), "This picture can no longer be shown.\nFile not found: " + gone);
+    const QImage shot = mini->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ink += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the notice is written in the mini preview";
+    // The cell shows the broken-picture mark, and its tooltip says why.
+    EXPECT_FALSE(list->Item(1)->hasPictureImage());
+    EXPECT_EQ(list->Item(1)->loadFailure(), "File not found: " + gone);
+    EXPECT_EQ(cellToolTip(list->Item(1)), "a-gone.jpg\nFile not found: " + gone);
+    // Dragging the splitter draws the mini preview again, in a resize: still no box.
+    dragSplitter(w.sptExplorerMiniPreview(), QPoint(2, 40));
+    EXPECT_TRUE(reporter.titles.isEmpty());
+
+    // A double click opens the preview window, which says the same.
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, cell);
+    auto* previewWindow = qobject_cast<frmImagePreview*>(w.commands().lastPreview());
+    ASSERT_NE(previewWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(previewWindow));
+    ASSERT_SOON(!previewWindow->preview()->errorText().isEmpty());
+    EXPECT_EQ(previewWindow->preview()->errorText(), "File not found: " + gone);
+    EXPECT_TRUE(reporter.titles.isEmpty());
+    previewWindow->close();
+
+    // The photo that stays is shown as ever, and takes the notice away.
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {},
+                      list->viewport()->mapTo(&w, list->itemRect(2).center() - QPoint(0, 10)));
+    EXPECT_TRUE(mini->notice().isEmpty());
+    EXPECT_TRUE(reporter.titles.isEmpty());
 }
 
 TEST(ProgressBarTest, FillsInProportionBehindItsTexts) {

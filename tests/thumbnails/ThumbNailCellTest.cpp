@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +26,30 @@ PicturePtr solid(QSize size, QColor colour) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return ImagePicture::make(std::move(image));
+}
+
+/// A picture whose file went after it was listed: it knows its size, but drawing it fails.
+class GonePicture final : public Picture {
+public:
+    PictureKind kind() const override { return PictureKind::Bitmap; }
+    int widthHimetric() const override { return 4000; }
+    int heightHimetric() const override { return 3000; }
+    void draw(QPainter&, const QRectF&, const QRectF&) const override {
+        throw AppError(53, QStringLiteral("File not found: /photos/gone.jpg"));
+    }
+    QImage fullImage() const override { throw AppError(53, QStringLiteral("File not found: /photos/gone.jpg")); }
+};
+
+/// The columns of `image` within `area` that hold ink: pixels darker than `threshold` in grey.
+QList<int> inkColumns(const QImage& image, const QRect& area, int threshold = 128) {
+    QList<int> columns;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < threshold) {
+                columns << x;
+                break;
+            }
+    return columns;
 }
 
 class CellTest : public testing::Test {
@@ -191,8 +216,7 @@ namespace {
 
 class ThumbNailWidgetTest : public testing::Test {
 protected:
-    NoReporter reporter;
-    ctlThumbNail thumb{reporter};
+    ctlThumbNail thumb;
 
     void SetUp() override {
         thumb.resize(105, 113);
@@ -288,4 +312,75 @@ TEST_F(CellTest, TheDrawnPictureLeavesTheBackgroundAroundItOut) {
     }
     cell.dropPictureImage();
     EXPECT_TRUE(cell.drawnPicture().isNull());
+}
+
+TEST_F(ThumbNailWidgetTest, APictureThatCannotBeDrawnShowsANoticeInsteadOfAskingInABox) {
+    thumb.SetPicture(std::make_shared<GonePicture>());
+    EXPECT_EQ(thumb.notice(), "This picture can no longer be shown.\nFile not found: /photos/gone.jpg");
+    EXPECT_EQ(thumb.drawingFailure(), "File not found: /photos/gone.jpg");
+    EXPECT_EQ(thumb.toolTip(), thumb.notice());
+    EXPECT_EQ(thumb.accessibleDescription(), thumb.notice());
+    // The notice stands where the picture was: text, and nothing left of the red picture before it.
+    QImage shot = thumb.grab().toImage();
+    const QRect area = thumb.cell().pictureInnerRect();
+    EXPECT_FALSE(inkColumns(shot, area).isEmpty()) << "the notice is written in the picture area";
+    bool red = false;
+    for (int y = area.top(); y <= area.bottom() && !red; ++y)
+        for (int x = area.left(); x <= area.right() && !red; ++x)
+            red = shot.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_FALSE(red);
+    // A new size or a new screen draws again, in a resize or a paint: still the notice, never a box.
+    thumb.resize(160, 200);
+    shot = thumb.grab().toImage();
+    EXPECT_EQ(thumb.notice(), "This picture can no longer be shown.\nFile not found: /photos/gone.jpg");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A picture that draws takes the notice away.
+    thumb.SetPicture(solid({40, 30}, Qt::red));
+    EXPECT_TRUE(thumb.notice().isEmpty());
+    EXPECT_TRUE(thumb.toolTip().isEmpty());
+    shot = thumb.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(thumb.width() / 2, thumb.height() / 2), QColor(Qt::red));
+}
+
+TEST_F(CellTest, ALongNameEndsInAnEllipsisAtAWholeLetter) {
+    const QRect box = cell.layout().nameBox;
+    ASSERT_FALSE(box.isEmpty());
+    const auto draw = [&](const QString& name, qreal ratio) {
+        cell.SetFileName(name);
+        QImage image(QSize(cell.Width(), cell.Height()) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        paintThumbNailCell(painter, cell, CellPaintOptions{false, nullptr});
+        painter.end();
+        return image;
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        // In device pixels: the text runs from 3 pixels inside the box to 2 pixels before its end.
+        const QRect textArea(QPoint(box.left() + 3, box.top() + 1) * ratio,
+                             QPoint(box.right() - 2, box.bottom() - 1) * ratio);
+        const QImage shortName = draw(QStringLiteral("a.jpg"), ratio);
+        EXPECT_LT(inkColumns(shortName, textArea).last(), textArea.left() + textArea.width() / 2);
+
+        const QImage longName = draw(QStringLiteral("IMG_20240812_173455_harbour_at_dusk_with_boats.jpg"), ratio);
+        const QList<int> ink = inkColumns(longName, textArea);
+        ASSERT_FALSE(ink.isEmpty());
+        // No letter runs into the box's edge, cut; the text ends with the ellipsis's three dots:
+        // three narrow runs of ink columns with blank columns between them.
+        EXPECT_LT(ink.last(), textArea.right() - 1);
+        EXPECT_GT(ink.last(), textArea.right() - 12 * ratio);
+        QList<int> runs; // widths of the runs of ink columns, from the end
+        for (qsizetype i = ink.size() - 1; i >= 0; --i) {
+            if (i == ink.size() - 1 || ink[i + 1] - ink[i] > 1)
+                runs << 0;
+            ++runs.last();
+        }
+        ASSERT_GT(runs.size(), 3);
+        for (int dot = 0; dot < 3; ++dot)
+            EXPECT_LE(runs[dot], 2 * ratio) << "dot " << dot;
+    }
+    EXPECT_EQ(cellToolTip(&cell), "IMG_20240812_173455_harbour_at_dusk_with_boats.jpg");
+    cell.setLoadFailure(QStringLiteral("File not found: /photos/x.jpg"));
+    EXPECT_EQ(cellToolTip(&cell), "IMG_20240812_173455_harbour_at_dusk_with_boats.jpg\nFile not found: /photos/x.jpg");
 }
