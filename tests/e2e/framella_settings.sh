@@ -71,7 +71,16 @@ open_settings() {
     xdotool mousemove $((X + 97)) $((Y + 8)) click 1
     sleep 0.5
     xdotool key Down Return
-    wait_named_window "$pid" "Settings"
+    local settings i
+    settings=$(wait_named_window "$pid" "Settings") || return 1
+    # Keys go to the window that has the keyboard: type only once the Settings window has it.
+    xdotool windowfocus --sync "$settings" 2>/dev/null || true
+    for i in $(seq 1 100); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$settings" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$settings" ] || echo "the Settings window did not get the keyboard" >&2
+    echo "$settings"
 }
 
 # press_okay SETTINGS_WID
