@@ -7,12 +7,14 @@ FRAMELLA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libexiv2-dev exiv2 libemf-dev libimage-exiftool-perl
+    libexiv2-dev exiv2 libemf-dev libimage-exiftool-perl libheif-dev libheif-examples colord-data python3-pil
     xvfb xauth xdotool x11-utils xclip imagemagick python3-xlib netpbm libvips-tools
     dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
-    desktop-file-utils appstream dpkg-dev
+    desktop-file-utils appstream dpkg-dev hicolor-icon-theme gtk-update-icon-cache
+    weston qt6-wayland wl-clipboard
+    fuse3 python3-fusepy
 )
 
 as_root() {
@@ -150,6 +152,30 @@ wait_caption() {
     return 1
 }
 
+# wait_named_window PID TEXT [TIMEOUT_S]: prints the id of a visible window of the process whose
+# caption is TEXT.
+wait_named_window() {
+    local pid=$1 text=$2 timeout=${3:-10} i w
+    for i in $(seq 1 $((timeout * 10))); do
+        w=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$(sed 's/[][$.*^\\]/\\&/g' <<<"$text")\$" \
+            2>/dev/null | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# wait_window_gone WID [TIMEOUT_S]: waits until the window is no longer shown.
+wait_window_gone() {
+    local i
+    for i in $(seq 1 $((${2:-10} * 10))); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # close_window WID: asks the window to close as a window manager would, so its close handling runs.
 close_window() {
     /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$1"
@@ -166,4 +192,123 @@ wait_exit() {
     done
     echo "window $wid: the close request was not acted on within ${timeout} s" >&2
     return 1
+}
+
+# The helpers below look for windows of the program under test: its process id in $app and its
+# main window in $wid.
+
+# wait_named TEXT [TIMEOUT_S]: prints the id of a visible window of the program with that caption.
+wait_named() {
+    wait_named_window "$app" "$1" "${2:-15}"
+}
+
+# wait_popup [TIMEOUT_S]: prints the id of a visible window of the program other than the main
+# window (the menu that just opened).
+wait_popup() {
+    local i w
+    for i in $(seq 1 $((${1:-5} * 10))); do
+        w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# A folder served as a slow network share: bench/share/slowfs.py (a FUSE file system) for tests and
+# benchmarks. Callers set `trap share_unmount_all EXIT`; slowfs also unmounts by itself once the
+# shell that mounted it has ended, however it ended.
+SHARE_SLOWFS="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/bench/share/slowfs.py"
+declare -gA SHARE_PIDS=() SHARE_LOGS=()
+
+# share_available: succeeds when a slowfs share can be mounted here, else says why on stderr.
+share_available() {
+    local dir why="" ok=0
+    if [ ! -e /dev/fuse ]; then
+        echo "FUSE is not available: there is no /dev/fuse (no fuse module, or a container without the device)" >&2
+        return 1
+    fi
+    if ! why=$(/usr/bin/python3 -c 'import fusepy' 2>&1); then
+        echo "FUSE is not available: python3-fusepy or libfuse2 is missing ($(tail -n 1 <<<"$why"))" >&2
+        return 1
+    fi
+    if [ "$(id -u)" != 0 ] && ! command -v fusermount3 >/dev/null && ! command -v fusermount >/dev/null; then
+        echo "FUSE is not available: fusermount (package fuse3) is missing, and only root mounts without it" >&2
+        return 1
+    fi
+    dir=$(mktemp -d)
+    mkdir "$dir/src" "$dir/mnt"
+    echo probe >"$dir/src/probe"
+    if share_mount "$dir/src" "$dir/mnt" --read-ms 0 --status-ms 0 2>"$dir/why"; then
+        [ "$(cat "$dir/mnt/probe" 2>&1)" = probe ] && ok=1 || echo "a FUSE mount here does not serve its files" >"$dir/why"
+        share_unmount "$dir/mnt"
+    fi
+    [ "$ok" = 1 ] || echo "FUSE mounts fail here: $(tr '\n' ' ' <"$dir/why")" >&2
+    rm -rf "$dir"
+    [ "$ok" = 1 ]
+}
+
+# share_mount SOURCE MOUNTPOINT [slowfs options]: serves SOURCE read-only at MOUNTPOINT with the
+# delays the options give (slowfs.py --help), waits until it answers, and sets SHARE_PID and
+# SHARE_LOG (the file of slowfs's messages, removed by share_unmount).
+share_mount() {
+    local source=$1 mountpoint i pid log
+    mountpoint=$(realpath "$2") || return 1
+    shift 2
+    if findmnt --mountpoint "$mountpoint" >/dev/null 2>&1; then
+        echo "slowfs cannot serve $source at $mountpoint: something is mounted there already" >&2
+        return 1
+    fi
+    log=$(mktemp "${TMPDIR:-/tmp}/slowfs.XXXXXX")
+    /usr/bin/python3 "$SHARE_SLOWFS" "$source" "$mountpoint" --exit-with $$ "$@" >"$log" 2>&1 &
+    pid=$!
+    for i in $(seq 1 100); do
+        if [ "$(findmnt -n -o FSTYPE --mountpoint "$mountpoint" 2>/dev/null)" = fuse.slowfs ]; then
+            SHARE_PIDS[$mountpoint]=$pid
+            SHARE_LOGS[$mountpoint]=$log
+            SHARE_PID=$pid
+            SHARE_LOG=$log
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "slowfs could not serve $source at $mountpoint: $(tr '\n' ' ' <"$log")" >&2
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -f "$log"
+    return 1
+}
+
+# share_unmount MOUNTPOINT: unmounts a share of share_mount, also while a read hangs in it (that
+# read fails), and waits until its slowfs has ended.
+share_unmount() {
+    local mountpoint pid i
+    mountpoint=$(realpath -m "$1")
+    pid=${SHARE_PIDS[$mountpoint]:-}
+    if ! fusermount3 -u "$mountpoint" 2>/dev/null && ! umount "$mountpoint" 2>/dev/null; then
+        # Busy: slowfs ends its waiting requests and detaches the mount itself as it ends.
+        [ -z "$pid" ] || kill -TERM "$pid" 2>/dev/null || true
+    fi
+    for i in $(seq 1 50); do
+        [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+        echo "slowfs at $mountpoint did not end within 5 s; killing it" >&2
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    if findmnt --mountpoint "$mountpoint" >/dev/null 2>&1; then
+        umount -l "$mountpoint" 2>/dev/null || fusermount3 -u -z "$mountpoint" 2>/dev/null || true
+    fi
+    [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
+    rm -f "${SHARE_LOGS[$mountpoint]:-}"
+    unset "SHARE_PIDS[$mountpoint]" "SHARE_LOGS[$mountpoint]"
+    ! findmnt --mountpoint "$mountpoint" >/dev/null 2>&1
+}
+
+# share_unmount_all: unmounts every share of share_mount (for an EXIT trap).
+share_unmount_all() {
+    local mountpoint
+    for mountpoint in "${!SHARE_PIDS[@]}"; do
+        share_unmount "$mountpoint" || echo "$mountpoint is still mounted" >&2
+    done
 }

@@ -62,11 +62,11 @@ QWidget* makePane(const QString& name, COLORREF backColor, QWidget* parent) {
 
 } // namespace
 
-frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoaderPtr loader, ErrorReporter& reporter,
                        const BrowserServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_ini(ini),
-      m_loader(loader),
+      m_loader(std::move(loader)),
       m_reporter(reporter),
       m_services(services),
       m_commands(services.commands, this) {

@@ -5,6 +5,7 @@
 #include "framella/shell/modSetting.h"
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,7 +15,6 @@
 class ErrorReporter;
 class FolderTreeItem;
 class FolderTreeview;
-class PictureLoader;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -50,7 +50,7 @@ public:
 
     /// The services are the program's and outlive the window. Reads the splitter positions and
     /// hands the command lines of `setting` to the thumbnail list.
-    frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+    frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoaderPtr loader, ErrorReporter& reporter,
                const BrowserServices& services, QWidget* parent = nullptr);
     ~frmBrowser() override;
 
@@ -131,7 +131,7 @@ private:
     void updateClock();
 
     modINI& m_ini;
-    PictureLoader& m_loader;
+    PictureLoaderPtr m_loader;
     ErrorReporter& m_reporter;
     BrowserServices m_services;
     ThumbNailCommands m_commands;

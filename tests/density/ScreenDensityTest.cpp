@@ -119,7 +119,8 @@ TEST_F(ScreenDensity, TheListLoadsAFolderAtDevicePixelsAndCachesTheSizeItDraws) 
     stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("stripes.bmp")));
     stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("stripes2.bmp")));
     const QString cacheRoot = dir.filePath(QStringLiteral("cache"));
-    FilePictureLoader loader({}, {}, std::make_shared<const picture::ThumbnailCache>(cacheRoot));
+    auto loader = std::make_shared<FilePictureLoader>(nullptr, picture::DecodeLimits{},
+                                                      std::make_shared<const picture::ThumbnailCache>(cacheRoot));
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);
     list.ReadProperties(ctlThumbNailList::BrowserProperties());
@@ -207,8 +208,9 @@ TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
         stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
-    FilePictureLoader loader({}, {},
-                             std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
+    auto loader = std::make_shared<FilePictureLoader>(
+        nullptr, picture::DecodeLimits{},
+        std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
     RecordingErrorReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);

@@ -74,7 +74,7 @@ class BrowserWindowTest : public testing::Test {
 protected:
     MemoryProfile store;
     modINI ini{store, kLocation, [](const QString&) { return true; }};
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     ScriptedReporter reporter;
     modSetting settings{ini};
     BrowserFakes fakes;
@@ -253,11 +253,11 @@ TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) 
     };
     for (const Case& c : cases) {
         const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
-        FakePictureLoader caseLoader;
+        auto caseLoader = std::make_shared<FakePictureLoader>();
         if (c.broken)
-            caseLoader.setBroken(folder.file("b.jpg"));
+            caseLoader->setBroken(folder.file("b.jpg"));
         else
-            caseLoader.setMissing(folder.file("b.jpg"));
+            caseLoader->setMissing(folder.file("b.jpg"));
         ScriptedReporter caseReporter;
         caseReporter.answers = c.answers;
         frmBrowser w(ini, {}, caseLoader, caseReporter, fakes.services(settings));
@@ -290,7 +290,7 @@ TEST_F(BrowserWindowTest, AFolderThatCannotBeListedIsReported) {
 TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
     const PictureFolder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
     const PictureFolder second({"b1.jpg", "b2.jpg"});
-    loader.setDelay(10ms);
+    loader->setDelay(10ms);
     frmBrowser& w = open();
     bool switched = false;
     QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&](const QString& path) {
@@ -309,7 +309,7 @@ TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
 
 TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
-    loader.setDelay(10ms);
+    loader->setDelay(10ms);
     frmBrowser& w = open();
     int loaded = 0;
     QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&] {
@@ -334,7 +334,7 @@ TEST_F(BrowserWindowTest, FolderChoicesDuringALoadRunOneLoadAtATimeAndEndOnTheLa
         for (int i = 0; i < 4 + f; ++i)
             QFile(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i)).open(QIODevice::WriteOnly);
     }
-    loader.setDelay(15ms);
+    loader->setDelay(15ms);
     frmBrowser& w = open();
     FolderTreeview* tree = w.ftvExplorer();
     ASSERT_TRUE(tree->SelectPath(root.path(), true));
@@ -371,7 +371,7 @@ TEST_F(BrowserWindowTest, FolderChoicesDuringALoadRunOneLoadAtATimeAndEndOnTheLa
 
 TEST_F(BrowserWindowTest, ClosingDuringALoadEndsCleanlyWithoutASecondEventLoop) {
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
-    loader.setDelay(20ms);
+    loader->setDelay(20ms);
     frmBrowser& w = open();
     int deepest = 0;
     bool closed = false;
@@ -431,7 +431,7 @@ TEST_F(BrowserWindowTest, ADoubleClickedPhotoShowsItsThumbnailAtOnceAndThePhotoW
     QImage photo(3000, 2000, QImage::Format_RGB32);
     photo.fill(QColor(0, 150, 0));
     ASSERT_TRUE(photo.save(folder.filePath("photo.jpg"), "JPEG", 90));
-    FilePictureLoader files;
+    auto files = std::make_shared<FilePictureLoader>();
     frmBrowser w(ini, {}, files, reporter, fakes.services(settings));
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -59,7 +59,7 @@ protected:
     MemoryProfile store;
     modINI ini{store, kLocation, [](const QString&) { return true; }};
     modSetting settings{ini};
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     SilentReporter reporter;
     BrowserFakes fakes;
     PictureFolder folder{{"a.jpg", "b.jpg", "c.jpg", "my photo; $(rm -rf ~).jpg"}};
@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(CommandsTest, ExternalProgramsGetTheExactPathAsOneArgument) {
-    loader.setSize({64, 48});
+    loader->setSize({64, 48});
     ctlThumbNailList& list =
         loaded({"viewer --open=%FILENAME% %FILENAME%", "\"my editor\" %filename%", "printer -- \"%FILENAME%\""});
     ThumbNailCell* cell = list.Item(4);
@@ -144,7 +144,7 @@ TEST_F(CommandsTest, AProgramThatCannotStartIsReportedAndTheProgramGoesOn) {
 }
 
 TEST_F(CommandsTest, CopiesPutThePictureAtItsSizeAndTheThumbnailAsDrawn) {
-    loader.setSize({640, 480});
+    loader->setSize({640, 480});
     ctlThumbNailList& list = loaded();
     ThumbNailCell* cell = list.Item(2);
     ThumbNailCommands& commands = window->commands();
@@ -205,7 +205,7 @@ TEST_F(CommandsTest, AClipboardThatFailsIsReported) {
 }
 
 TEST_F(CommandsTest, ViewAndPropertiesOpenANewWindowEachTimeOnTheSamePicture) {
-    loader.setSize({320, 200});
+    loader->setSize({320, 200});
     ctlThumbNailList& list = loaded();
     ThumbNailCommands& commands = window->commands();
     commands.ViewImage(*list.Item(1));
@@ -316,7 +316,7 @@ TEST_F(CommandsTest, ARightClickOnTheGridBackgroundPopsUpTheEditMenu) {
 }
 
 TEST_F(CommandsTest, SelectedCellCommandsAndShortcuts) {
-    loader.setSize({200, 100});
+    loader->setSize({200, 100});
     ctlThumbNailList& list = loaded();
     click(list, 1);
     ASSERT_EQ(list.SelectedItem(), list.Item(1));

@@ -80,9 +80,9 @@ int window() {
 } // namespace
 
 TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
-    GatedLoader loader;
+    auto loader = std::make_shared<GatedLoader>();
     const QStringList paths = numberedPaths(100);
-    loader.hold(paths[0]); // nothing is taken while the first file hangs
+    loader->hold(paths[0]); // nothing is taken while the first file hangs
     FolderLoader folder(loader);
     folder.start(paths, QSize(20, 20), Qt::white);
     folder.setVisibleRange(80, 89); // the user scrolled down
@@ -90,13 +90,13 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
     for (int i = 80; i <= 89; ++i)
         ASSERT_SOON(folder.isReady(i));
     // Nothing beyond the window ahead of the first file was started, except what is in view.
-    for (const QString& path : loader.order()) {
+    for (const QString& path : loader->order()) {
         const auto index = paths.indexOf(path);
         EXPECT_TRUE(index < window() || (index >= 80 && index <= 89)) << path.toStdString();
     }
     EXPECT_FALSE(folder.isReady(0));
 
-    loader.open();
+    loader->open();
     for (int i = 0; i < 100; ++i) {
         ASSERT_SOON(folder.isReady(i));
         const thumbnails::LoadedFile file = folder.take(i);
@@ -104,14 +104,14 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
         EXPECT_EQ(file.image.size(), QSize(20, 20));
         EXPECT_FALSE(file.error);
     }
-    EXPECT_EQ(loader.order().size(), 100) << "each file is decoded once";
+    EXPECT_EQ(loader->order().size(), 100) << "each file is decoded once";
 }
 
 TEST(FolderLoaderTest, ErrorsComeBackWithTheirFile) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     const QStringList paths = numberedPaths(3);
-    loader.setBroken(paths[1]);
-    loader.setMissing(paths[2]);
+    loader->setBroken(paths[1]);
+    loader->setMissing(paths[2]);
     FolderLoader folder(loader);
     folder.start(paths, QSize(20, 20), Qt::white);
     QList<int> errors;
@@ -139,7 +139,8 @@ TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
         FakePictureLoader pictures;
         mutable QMutex mutex;
         mutable QList<int> seen;
-    } loader;
+    };
+    auto loader = std::make_shared<NiceRecorder>();
     errno = 0;
     const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     ASSERT_EQ(errno, 0);
@@ -150,21 +151,21 @@ TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
         folder.take(i);
     }
     FolderLoader::pool()->waitForDone();
-    ASSERT_EQ(loader.seen.size(), 4);
-    for (const int nice : loader.seen)
+    ASSERT_EQ(loader->seen.size(), 4);
+    for (const int nice : loader->seen)
         EXPECT_GT(nice, windowNice);
 }
 
 TEST(FolderLoaderTest, AbandonedRunReportsNothingMore) {
-    GatedLoader loader;
+    auto loader = std::make_shared<GatedLoader>();
     const QStringList paths = numberedPaths(4);
-    loader.hold(paths[0]);
+    loader->hold(paths[0]);
     FolderLoader folder(loader);
     QList<int> ready;
     QObject::connect(&folder, &FolderLoader::fileReady, [&](int index) { ready << index; });
     folder.start(paths, QSize(10, 10), Qt::white);
     folder.cancel();
-    loader.open();
+    loader->open();
     FolderLoader::pool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(ready.isEmpty());
@@ -186,8 +187,8 @@ protected:
 } // namespace
 
 TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
-    FakePictureLoader loader;
-    loader.setDelay(5ms);
+    auto loader = std::make_shared<FakePictureLoader>();
+    loader->setDelay(5ms);
     ctlThumbNailList list(loader, reporter);
     prepare(list);
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"});
@@ -212,14 +213,14 @@ TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
 }
 
 TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
-    GatedLoader loader;
+    auto loader = std::make_shared<GatedLoader>();
     ctlThumbNailList list(loader, reporter);
     prepare(list);
     QStringList names;
     for (int i = 0; i < 120; ++i)
         names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
     const PictureFolder folder(names);
-    loader.hold(folder.file(names[1])); // the load waits at the second file
+    loader->hold(folder.file(names[1])); // the load waits at the second file
     bool scrolled = false;
     int reportedWhenShown = -1;
     int reported = 0;
@@ -231,7 +232,7 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
         list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
         ASSERT_SOON(list.Item(120)->Picture()); // the last cell is drawn while the load is still at file 1
         reportedWhenShown = reported;
-        loader.open();
+        loader->open();
     });
     EXPECT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
     EXPECT_EQ(reportedWhenShown, 1);
@@ -240,16 +241,16 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
 }
 
 TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
-    GatedLoader loader;
+    auto loader = std::make_shared<GatedLoader>();
     auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
     prepare(*list);
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
-    loader.hold(folder.file("b.jpg"));
+    loader->hold(folder.file("b.jpg"));
     ctlThumbNailList* raw = list.get();
     QObject::connect(raw, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
         if (index != 0)
             return;
-        ASSERT_SOON(loader.order().contains(folder.file("b.jpg")));
+        ASSERT_SOON(loader->order().contains(folder.file("b.jpg")));
         QTimer::singleShot(0, [&] { list.reset(); }); // the window closes while b.jpg hangs
     });
     EXPECT_FALSE(raw->LoadPicturesFromPath(folder.path(), kBrowserPattern));
@@ -258,7 +259,7 @@ TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
 }
 
 TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     ctlThumbNailList list(loader, reporter);
     prepare(list); // 3 columns, 3 rows in view
     QStringList names;
