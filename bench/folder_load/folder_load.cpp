@@ -36,6 +36,7 @@
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +63,25 @@ long peakKiB() {
     return -1;
 }
 
-/// Frame times in milliseconds: median and worst.
-void printFrames(const char* name, std::vector<double> frames) {
+/// CPU time of this thread in ms: what a frame costs when the machine is shared, without the waits
+/// for a core.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+/// The CPU time of each frame measured with scrollFrame, in the same order.
+std::vector<double> g_frameCpu;
+
+/// Frame times in milliseconds: median and worst, wall and CPU (the frames since `firstCpu`).
+void printFrames(const char* name, std::vector<double> frames, std::size_t firstCpu = 0) {
+    if (firstCpu < g_frameCpu.size()) {
+        std::vector<double> cpu(g_frameCpu.begin() + static_cast<std::ptrdiff_t>(firstCpu), g_frameCpu.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("%s_frame_cpu_median_ms %.2f\n%s_frame_cpu_max_ms %.2f\n", name, cpu[cpu.size() / 2], name,
+                    cpu.back());
+    }
     if (frames.empty())
         return;
     const auto worst = std::max_element(frames.begin(), frames.end());
@@ -160,6 +178,7 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
     QElapsedTimer clock;
     clock.start();
     sinceTick.start();
+    const std::size_t burstFrom = g_frameCpu.size();
     tick.start();
     // Another program copies the files in.
     std::thread copier([&] {
@@ -173,7 +192,7 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
     copier.join();
     tick.stop();
     std::printf("live_burst_files %d\nlive_burst_all_cells_ms %.1f%s\n", burst, allIn, all ? "" : " (not all came)");
-    printFrames("live_burst", frames);
+    printFrames("live_burst", frames, burstFrom);
     std::printf("live_burst_loop_stall_max_ms %.1f\n", worstStall);
     for (int i = 0; i < burst; ++i)
         QFile::remove(QDir(folder).filePath(QStringLiteral("!burst%1.jpg").arg(i, 5, 10, QLatin1Char('0'))));
@@ -185,9 +204,11 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
+    const double cpu = threadCpuMs();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
     QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
+    g_frameCpu.push_back(threadCpuMs() - cpu);
     return frame.nsecsElapsed() / 1e6;
 }
 
@@ -317,13 +338,14 @@ int main(int argc, char** argv) {
             std::printf("unreadable yes\n");
         if (scroll) {
             printFrames("scroll_during_load", framesDuring);
+            const std::size_t afterFrom = g_frameCpu.size();
             std::vector<double> framesAfter;
             list.verticalScrollBar()->setValue(0);
             while (list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum()) {
                 framesAfter.push_back(scrollFrame(list));
                 QApplication::processEvents(); // the redrawn thumbnails arrive
             }
-            printFrames("scroll_after_load", framesAfter);
+            printFrames("scroll_after_load", framesAfter, afterFrom);
         }
         if (live)
             measureLiveFolder(list, folder, *live);

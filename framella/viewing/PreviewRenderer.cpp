@@ -381,22 +381,11 @@ bool PreviewRenderer::playMissing(const QRect& wanted, bool& missingLeft) {
         missingLeft = true;
         return true;
     }
-    QImage drawn;
     QElapsedTimer clock;
     clock.start();
-    try {
-        drawn = drawPart(*m_picture, m_logicalSize, m_dpr, part, nullptr);
-    } catch (const AppError& e) {
-        m_error = e.description();
+    const QImage drawn = drawChecked(part);
+    if (drawn.isNull())
         return false;
-    } catch (const std::bad_alloc&) {
-        m_error = QStringLiteral("Out of memory");
-        return false;
-    }
-    if (drawn.isNull()) {
-        m_error = QStringLiteral("Out of memory");
-        return false;
-    }
     m_lastPlayMs = clock.elapsed();
     ++m_plays;
     keepRegion(part, drawn);
@@ -431,20 +420,9 @@ bool PreviewRenderer::drawMissing(const QRect& wanted, int& budget, bool& missin
             }
             const QRect rect =
                 QRect(origin, QSize(kTileSide, kTileSide)).intersected(QRect(QPoint(0, 0), deviceSize()));
-            QImage image;
-            try {
-                image = drawTile(rect);
-            } catch (const AppError& e) {
-                m_error = e.description();
+            QImage image = drawChecked(rect);
+            if (image.isNull())
                 return false;
-            } catch (const std::bad_alloc&) {
-                m_error = QStringLiteral("Out of memory");
-                return false;
-            }
-            if (image.isNull()) {
-                m_error = QStringLiteral("Out of memory");
-                return false;
-            }
             m_tiles.push_front(Tile{origin, std::move(image)});
             ++m_tilesDrawn;
             --budget;
@@ -518,13 +496,9 @@ bool PreviewRenderer::workDone(const Work& work, QImage result, const QString& e
         return true;
     }
     // Played for a zoom that has passed: still the best stand-in until the present one is played.
-    const QSize device(static_cast<int>(std::llround(work.logicalSize.width() * work.devicePixelRatio)),
-                       static_cast<int>(std::llround(work.logicalSize.height() * work.devicePixelRatio)));
-    m_lastDrawing = std::move(result);
-    m_lastDrawingFraction = QRectF(double(work.deviceRect.x()) / std::max(1, device.width()),
-                                   double(work.deviceRect.y()) / std::max(1, device.height()),
-                                   double(work.deviceRect.width()) / std::max(1, device.width()),
-                                   double(work.deviceRect.height()) / std::max(1, device.height()));
+    rememberDrawing(std::move(result), work.deviceRect,
+                    QSize(static_cast<int>(std::llround(work.logicalSize.width() * work.devicePixelRatio)),
+                          static_cast<int>(std::llround(work.logicalSize.height() * work.devicePixelRatio))));
     return true;
 }
 
@@ -560,8 +534,27 @@ std::vector<const PreviewRenderer::Tile*> PreviewRenderer::tilesIn(const QRect& 
     return out;
 }
 
-QImage PreviewRenderer::drawTile(const QRect& deviceRect) {
-    return drawPart(*m_picture, m_logicalSize, m_dpr, deviceRect, m_pyramid.get());
+QImage PreviewRenderer::drawChecked(const QRect& deviceRect) {
+    QImage drawn;
+    try {
+        drawn = drawPart(*m_picture, m_logicalSize, m_dpr, deviceRect, m_pyramid.get());
+    } catch (const AppError& e) {
+        m_error = e.description();
+        return {};
+    } catch (const std::bad_alloc&) {
+        drawn = QImage();
+    }
+    if (drawn.isNull())
+        m_error = QStringLiteral("Out of memory");
+    return drawn;
+}
+
+void PreviewRenderer::rememberDrawing(QImage drawing, const QRect& deviceRect, QSize surface) {
+    m_lastDrawing = std::move(drawing);
+    const double w = std::max(1, surface.width());
+    const double h = std::max(1, surface.height());
+    m_lastDrawingFraction =
+        QRectF(deviceRect.x() / w, deviceRect.y() / h, deviceRect.width() / w, deviceRect.height() / h);
 }
 
 } // namespace preview

@@ -148,7 +148,11 @@ public:
     std::int64_t tileBytes() const;
 
 private:
-    QImage drawTile(const QRect& deviceRect);
+    /// Draws a part of the surface (device pixels); null, with errorText set, when it cannot.
+    QImage drawChecked(const QRect& deviceRect);
+    /// Keeps a metafile's drawing of a part of a surface of `surface` device pixels as the stand-in
+    /// for other zooms.
+    void rememberDrawing(QImage drawing, const QRect& deviceRect, QSize surface);
     bool ensureSource();
     bool isMetafile() const;
     bool playsInBackground() const;

@@ -26,46 +26,6 @@ using thumbnails::FolderLoader;
 
 namespace {
 
-/// A loader that records the order in which files are asked for and holds the files of a gate
-/// until the gate opens, as a hung network file or a FIFO would.
-class GatedLoader final : public PictureLoader {
-public:
-    PicturePtr LoadPicture(const QString& path) const override {
-        QMutexLocker lock(&m_mutex);
-        m_order.append(path);
-        while (m_held.contains(path) && !m_open)
-            m_opened.wait(&m_mutex);
-        lock.unlock();
-        return m_pictures.LoadPicture(path);
-    }
-    void hold(const QString& path) {
-        QMutexLocker lock(&m_mutex);
-        m_held.append(path);
-    }
-    void open() {
-        QMutexLocker lock(&m_mutex);
-        m_open = true;
-        m_opened.wakeAll();
-    }
-    QStringList order() const {
-        QMutexLocker lock(&m_mutex);
-        return m_order;
-    }
-    /// Opens the gate and waits for every worker, so nothing outlives this loader.
-    ~GatedLoader() override {
-        open();
-        FolderLoader::pool()->waitForDone();
-    }
-
-private:
-    FakePictureLoader m_pictures;
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_opened;
-    mutable QStringList m_order;
-    QStringList m_held;
-    bool m_open = false;
-};
-
 QStringList numberedPaths(int count) {
     QStringList paths;
     for (int i = 0; i < count; ++i)
@@ -80,7 +40,7 @@ int window() {
 } // namespace
 
 TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
-    auto loader = std::make_shared<GatedLoader>();
+    GateHandle loader;
     const QStringList paths = numberedPaths(100);
     loader->hold(paths[0]); // nothing is taken while the first file hangs
     FolderLoader folder(loader);
@@ -157,7 +117,7 @@ TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
 }
 
 TEST(FolderLoaderTest, AbandonedRunReportsNothingMore) {
-    auto loader = std::make_shared<GatedLoader>();
+    GateHandle loader;
     const QStringList paths = numberedPaths(4);
     loader->hold(paths[0]);
     FolderLoader folder(loader);
@@ -213,7 +173,7 @@ TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
 }
 
 TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
-    auto loader = std::make_shared<GatedLoader>();
+    GateHandle loader;
     ctlThumbNailList list(loader, reporter);
     prepare(list);
     QStringList names;
@@ -241,7 +201,7 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
 }
 
 TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
-    auto loader = std::make_shared<GatedLoader>();
+    GateHandle loader;
     auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
     prepare(*list);
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
@@ -255,7 +215,7 @@ TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
     });
     EXPECT_FALSE(raw->LoadPicturesFromPath(folder.path(), kBrowserPattern));
     EXPECT_EQ(list, nullptr);
-    // Returned while b.jpg still hangs: the loader's destructor opens the gate only now.
+    // Returned while b.jpg still hangs: the gate opens only when the test ends.
 }
 
 TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
@@ -283,4 +243,56 @@ TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
     ASSERT_SOON(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
     EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
     EXPECT_LT(drawn().size(), 60);
+}
+
+TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellComesBack) {
+    auto loader = std::make_shared<FakePictureLoader>();
+    ctlThumbNailList list(loader, reporter);
+    prepare(list);
+    list.show();
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    ThumbNailCell* first = list.Item(1);
+    ASSERT_FALSE(first->pictureImage().isNull());
+    // What the first cell's picture area shows: the share of background pixels, and the red ones
+    // of the broken-picture mark's cross.
+    const auto pictureArea = [&] {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QRect area = first->pictureInnerRect().translated(list.itemRect(1).topLeft());
+        const QColor background = ThumbNailCell::pictureBackground();
+        int plain = 0;
+        int red = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                plain += c == background;
+                red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+            }
+        return std::pair{plain * 100 / (area.width() * area.height()), red};
+    };
+    EXPECT_LT(pictureArea().first, 50) << "the picture fills most of the area";
+
+    // Scrolled far away, the cell lets its drawing go; meanwhile its file goes.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_SOON(first->pictureImage().isNull());
+    loader->setMissing(folder.file("p000.jpg"));
+    list.verticalScrollBar()->setValue(0);
+    ASSERT_SOON(!first->loadFailure().isEmpty());
+    EXPECT_TRUE(first->loadFailure().contains(folder.file("p000.jpg"))) << first->loadFailure().toStdString();
+    const auto [plain, red] = pictureArea();
+    EXPECT_GT(plain, 50) << "no stale picture";
+    EXPECT_GT(red, 10) << "the broken-picture mark";
+    EXPECT_EQ(reporter.asked, 0) << "drawing opens no message box";
+
+    // The file comes back: the cell is drawn again once it is back in view, and the mark goes.
+    loader->setReadable(folder.file("p000.jpg"));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_SOON(!list.Item(300)->pictureImage().isNull());
+    list.verticalScrollBar()->setValue(0);
+    ASSERT_SOON(!first->pictureImage().isNull());
+    EXPECT_TRUE(first->loadFailure().isEmpty());
+    EXPECT_LT(pictureArea().first, 50);
 }

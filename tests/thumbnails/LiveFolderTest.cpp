@@ -11,11 +11,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMutex>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <gtest/gtest.h>
 
@@ -193,57 +191,22 @@ TEST(CellStyleTest, CellsOfALoadShareOneStyleUntilOneChanges) {
     EXPECT_TRUE(list.Item(3)->CheckBox());
 }
 
-namespace {
-
-/// A loader whose files hang until their gate opens, recording the order they are asked for.
-class HeldLoader final : public PictureLoader {
-public:
-    PicturePtr LoadPicture(const QString& path) const override {
-        QMutexLocker lock(&m_mutex);
-        m_asked.append(path);
-        while (path.contains(QLatin1String("held")) && !m_open)
-            m_opened.wait(&m_mutex);
-        lock.unlock();
-        return m_pictures.LoadPicture(path);
-    }
-    void open() {
-        QMutexLocker lock(&m_mutex);
-        m_open = true;
-        m_opened.wakeAll();
-    }
-    QStringList asked() const {
-        QMutexLocker lock(&m_mutex);
-        return m_asked;
-    }
-    ~HeldLoader() override {
-        open();
-        FolderLoader::pool()->waitForDone();
-    }
-
-private:
-    FakePictureLoader m_pictures;
-    mutable QMutex m_mutex;
-    mutable QWaitCondition m_opened;
-    mutable QStringList m_asked;
-    bool m_open = false;
-};
-
-} // namespace
-
 TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart) {
-    auto loader = std::make_shared<HeldLoader>();
+    GateHandle loader;
     FolderLoader folder(loader);
     folder.start({}, QSize(20, 20), Qt::white);
     QStringList redrawn;
     QObject::connect(&folder, &FolderLoader::redrawn, [&](const QString& path, const QImage&) { redrawn << path; });
     const int threads = FolderLoader::pool()->maxThreadCount();
     std::vector<thumbnails::RedrawRequest> wanted;
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < threads; ++i) {
         wanted.push_back({QStringLiteral("/p/held%1.jpg").arg(i), QSize(20, 20)});
+        loader.hold(wanted.back().path);
+    }
     for (int i = 0; i < 10; ++i)
         wanted.push_back({QStringLiteral("/p/r%1.jpg").arg(i), QSize(20, 20)});
     folder.setRedraws(wanted);
-    ASSERT_SOON(loader->asked().size() == threads); // every worker waits on a held file
+    ASSERT_SOON(loader->order().size() == threads); // every worker waits on a held file
     EXPECT_EQ(folder.pendingJobs(), 10);
     // The view moved on: only r5 is still wanted; a file that arrived must be loaded whatever the view.
     folder.setRedraws({{QStringLiteral("/p/r5.jpg"), QSize(20, 20)}});
@@ -256,7 +219,7 @@ TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart
     ASSERT_SOON(redrawn.contains(QStringLiteral("/p/r5.jpg")) && arrived.picture);
     EXPECT_EQ(arrived.image.size(), QSize(20, 20));
     FolderLoader::pool()->waitForDone();
-    for (const QString& path : loader->asked())
+    for (const QString& path : loader->order())
         EXPECT_TRUE(path.contains(QLatin1String("held")) || path.endsWith(QLatin1String("r5.jpg")) ||
                     path.endsWith(QLatin1String("new.jpg")))
             << path.toStdString() << " was drawn though the view had moved on";
