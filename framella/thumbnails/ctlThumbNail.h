@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/BackgroundWork.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 
 #include <QWidget>
@@ -13,7 +14,10 @@ class QLineEdit;
 class QMenu;
 
 /// The stand-alone thumbnail cell (the main window's mini preview): a widget around one
-/// ThumbNailCell, drawn by the same code as the list's cells. Owned by its parent widget; GUI thread.
+/// ThumbNailCell, drawn by the same code as the list's cells. Its picture is decoded once on the
+/// program's background pool, at most at the screen's size, and kept: a resize (a splitter step)
+/// only scales the kept image, and painting never decodes. A picture that cannot be read shows the
+/// broken-picture mark, with the reason as the tooltip. Owned by its parent widget; GUI thread.
 class ctlThumbNail : public QWidget, private CellHost {
     Q_OBJECT
 public:
@@ -21,7 +25,10 @@ public:
     ~ctlThumbNail() override;
 
     PicturePtr Picture() const { return m_cell.Picture(); }
-    void SetPicture(PicturePtr picture) { m_cell.SetPicture(std::move(picture)); }
+    /// Shows the picture; its drawing follows from the background (`drawingPending` until then).
+    void SetPicture(PicturePtr picture);
+    /// Whether the picture's drawing is still being made.
+    bool drawingPending() const { return m_decoding != nullptr || m_drawPosted; }
     QString FileName() const { return m_cell.FileName(); }
     void SetFileName(const QString& value) { m_cell.SetFileName(value); }
     QString FilePath() const { return m_cell.FilePath(); }
@@ -99,6 +106,12 @@ protected:
 private:
     void cellChanged(const ThumbNailCell& cell) override;
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
+    void cellWantsDrawing(const ThumbNailCell& cell) override;
+    /// Draws the picture area from the kept image, or asks the pool for one.
+    void refreshDrawing();
+    /// The largest drawing the cell can need: the screen, in device pixels.
+    QSize decodeBox() const;
+    void decoded(const PicturePtr& picture, QSize box, QImage image, const QString& error);
     void startRename();
     void finishRename();
 
@@ -108,4 +121,14 @@ private:
     bool m_releaseAfterDoubleClick = false;
     QMenu* m_menu = nullptr;
     QLineEdit* m_editor = nullptr;
+
+    // The picture as decoded in the background for this cell, scaled on every resize.
+    std::shared_ptr<background::ReplyBox<ctlThumbNail>> m_replies;
+    PicturePtr m_decoding; // on its way from the pool
+    QSize m_decodingBox;
+    PicturePtr m_keptPicture;
+    QSize m_keptBox;
+    QImage m_kept;
+    QString m_keptError; // why the kept picture could not be drawn
+    bool m_drawPosted = false;
 };

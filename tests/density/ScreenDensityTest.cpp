@@ -106,6 +106,7 @@ TEST_F(ScreenDensity, AThumbnailCellDrawsItsPictureAtDevicePixels) {
     EXPECT_EQ(inner, QRect(4, 4, 97, 82));
 
     cell.SetPicture(ImagePicture::make(stripes({97 * 4, 82 * 4}, 2)));
+    ASSERT_SOON(!cell.drawingPending()); // drawn on the background pool
     const QSize device(static_cast<int>(std::ceil(97 * ratio)), static_cast<int>(std::ceil(82 * ratio)));
     EXPECT_EQ(cell.cell().pictureImage().size(), device); // 194 x 164 at 2
     EXPECT_DOUBLE_EQ(cell.cell().pictureImage().devicePixelRatio(), ratio);

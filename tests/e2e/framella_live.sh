@@ -109,6 +109,20 @@ c.jpg${tab}checked
 e.jpg${tab}unchecked
 g.jpg${tab}unchecked" "checking a.jpg and c.jpg"
 
+# The mouse: a click on e.jpg's picture checks it (a click toggles the mark), and then one Space
+# press unchecks it again: the clicked cell takes the keys at once.
+read -r ex ey < <($probe "$app" where e.jpg) || fail "e.jpg has no place on the screen"
+xdotool mousemove "$ex" "$ey" click 1
+grid_is "a.jpg${tab}checked
+c.jpg${tab}checked
+e.jpg${tab}checked
+g.jpg${tab}unchecked" "a click on e.jpg"
+xdotool key space
+grid_is "a.jpg${tab}checked
+c.jpg${tab}checked
+e.jpg${tab}unchecked
+g.jpg${tab}unchecked" "one Space after the click on e.jpg"
+
 # A file manager copies a picture in: it appears at its place by name, in its own colour.
 cp "$work/source/b.jpg" "$photos/b.jpg"
 grid_is "a.jpg${tab}checked

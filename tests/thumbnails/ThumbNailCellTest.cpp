@@ -5,12 +5,17 @@
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "platform/picture/ImagePicture.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QMutex>
+#include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +204,7 @@ protected:
         thumb.SetPicture(solid({40, 30}, Qt::red));
         thumb.show();
         QApplication::setActiveWindow(&thumb);
+        ASSERT_SOON(!thumb.drawingPending()); // drawn on the background pool
     }
 };
 
@@ -288,4 +294,124 @@ TEST_F(CellTest, TheDrawnPictureLeavesTheBackgroundAroundItOut) {
     }
     cell.dropPictureImage();
     EXPECT_TRUE(cell.drawnPicture().isNull());
+}
+
+namespace {
+
+/// A photo as the loader gives one: drawing it decodes, which may fail once its file has gone.
+/// Records every draw and the thread it ran on.
+class RecordingPhoto final : public Picture {
+public:
+    explicit RecordingPhoto(QSize pixels) : m_pixels(pixels) {}
+    PictureKind kind() const override { return PictureKind::Bitmap; }
+    int widthHimetric() const override { return static_cast<int>(m_pixels.width() * 26.4375); }
+    int heightHimetric() const override { return static_cast<int>(m_pixels.height() * 26.4375); }
+    void draw(QPainter& painter, const QRectF& target, const QRectF&) const override {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_threads.append(QThread::currentThread());
+            if (m_gone)
+                throw AppError(errors::kFileNotFound, QStringLiteral("File not found: /p/gone.jpg"));
+        }
+        painter.fillRect(target, Qt::blue);
+    }
+    QImage fullImage() const override { return {}; }
+    void go() {
+        QMutexLocker lock(&m_mutex);
+        m_gone = true;
+    }
+    QList<QThread*> threads() const {
+        QMutexLocker lock(&m_mutex);
+        return m_threads;
+    }
+
+private:
+    QSize m_pixels;
+    mutable QMutex m_mutex;
+    mutable QList<QThread*> m_threads;
+    bool m_gone = false;
+};
+
+class CountingReporter final : public ErrorReporter {
+public:
+    bool askContinue(const QString&, const QString&) override {
+        ++asked;
+        return true;
+    }
+    int asked = 0;
+};
+
+/// The share of the picture area's pixels of a colour, and the red ones of the broken-picture mark.
+std::pair<int, int> areaPixels(ctlThumbNail& thumb, QColor colour) {
+    const QImage shot = thumb.grab().toImage();
+    const QRect area = thumb.cell().pictureInnerRect();
+    int matching = 0;
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            matching += c == colour;
+            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+        }
+    return {matching * 100 / (area.width() * area.height()), red};
+}
+
+} // namespace
+
+TEST(MiniPreviewTest, DecodesOnceInTheBackgroundAndOnlyScalesWhenItGrows) {
+    CountingReporter reporter;
+    ctlThumbNail thumb(reporter);
+    thumb.SetCellPadding(0);
+    thumb.SetFileNameBox(false);
+    thumb.SetCheckBox(false);
+    thumb.resize(120, 90);
+    thumb.show();
+    auto photo = std::make_shared<RecordingPhoto>(QSize(4000, 3000));
+    thumb.SetPicture(photo);
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_GT(areaPixels(thumb, Qt::blue).first, 90);
+
+    // The splitter is dragged down step by step: the mini preview grows.
+    for (int height = 100; height <= 400; height += 20) {
+        thumb.resize(height * 4 / 3, height);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_EQ(thumb.cell().pictureImage().size(), thumb.cell().pictureDeviceSize());
+    EXPECT_GT(areaPixels(thumb, Qt::blue).first, 90);
+    const QList<QThread*> threads = photo->threads();
+    ASSERT_EQ(threads.size(), 1) << "decoded once; every step only scaled what was kept";
+    EXPECT_NE(threads.first(), QThread::currentThread()) << "never on the window's thread";
+    EXPECT_EQ(reporter.asked, 0);
+}
+
+TEST(MiniPreviewTest, APictureThatCannotBeDrawnShowsTheMarkAndItsReasonNeverAMessageBox) {
+    CountingReporter reporter;
+    ctlThumbNail thumb(reporter);
+    thumb.SetCellPadding(0);
+    thumb.SetFileNameBox(false);
+    thumb.SetCheckBox(false);
+    thumb.resize(160, 120);
+    thumb.show();
+    auto photo = std::make_shared<RecordingPhoto>(QSize(400, 300));
+    photo->go(); // its file was deleted after the load
+    thumb.SetPicture(photo);
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_EQ(thumb.cell().loadFailure(), QStringLiteral("File not found: /p/gone.jpg"));
+    const auto [plain, red] = areaPixels(thumb, ThumbNailCell::pictureBackground());
+    EXPECT_GT(plain, 50);
+    EXPECT_GT(red, 10) << "the broken-picture mark";
+    // Resizing and painting again try nothing on the window's thread and open no box.
+    thumb.resize(200, 150);
+    thumb.repaint();
+    ASSERT_SOON(!thumb.drawingPending());
+    for (QThread* thread : photo->threads())
+        EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_EQ(reporter.asked, 0);
+
+    // Another picture clears the mark.
+    thumb.SetPicture(solid({40, 30}, Qt::green));
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_TRUE(thumb.cell().loadFailure().isEmpty());
+    EXPECT_GT(areaPixels(thumb, QColor(0, 255, 0)).first, 50);
 }
