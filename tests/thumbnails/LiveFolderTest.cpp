@@ -201,7 +201,7 @@ TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart
     std::vector<thumbnails::RedrawRequest> wanted;
     for (int i = 0; i < threads; ++i) {
         wanted.push_back({QStringLiteral("/p/held%1.jpg").arg(i), QSize(20, 20)});
-        loader.hold(wanted.back().path);
+        loader->hold(wanted.back().path);
     }
     for (int i = 0; i < 10; ++i)
         wanted.push_back({QStringLiteral("/p/r%1.jpg").arg(i), QSize(20, 20)});
