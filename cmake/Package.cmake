@@ -10,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "picture-folder browser and JPEG EXIF view
 set(CPACK_PACKAGE_DESCRIPTION
     "framella shows the pictures of a folder (BMP, EMF, JPEG, GIF, PCX) as a grid of thumbnails,
 with preview, properties, printing, clipboard copies and external viewer, editor and printer
-programs. tagloupe shows a JPEG picture beside the EXIF items stored in it.")
+programs. tagloupe shows a JPEG picture beside the EXIF items stored in it. framella-thumbnailer
+draws thumbnails of EMF, PCX and BMP files for the desktop's file managers.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -138,6 +138,10 @@ void cPaneSplitter::Bind(QWidget* leftTop, QWidget* rightBottom) {
             if (!wasHidden)
                 pane->show();
         }
+        // The sizing cursor belongs to the divider: a pane without a cursor of its own would take
+        // the container's.
+        if (pane && !pane->testAttribute(Qt::WA_SetCursor))
+            pane->setCursor(Qt::ArrowCursor);
     }
     Resize();
 }
@@ -210,12 +214,41 @@ QRect cPaneSplitter::barRect() const {
 }
 
 void cPaneSplitter::drawDragBar() {
-    m_screen.invertBar(m_bar, m_dragBrush);
     m_barShown = !m_barShown;
+    if (m_screen.drawsOnDisplay()) {
+        m_screen.invertBar(m_bar, m_dragBrush);
+        return;
+    }
+    // The display cannot be drawn on: the bar is a child of the container's window, over its panes,
+    // placed from the same screen rectangle; drawing it again removes it, as inverting does.
+    delete m_overlay;
+    if (!m_barShown || !m_container)
+        return;
+    QWidget* window = m_container->window();
+    QWidget* bar = dialogs::makeDragBar(m_dragBrush, window).release(); // the window owns it
+    bar->setGeometry(QRect(window->mapFromGlobal(m_bar.topLeft()), m_bar.size()));
+    bar->show();
+    bar->raise();
+    m_overlay = bar;
+}
+
+bool cPaneSplitter::onDivider(float x, float y) const {
+    // The divider is the part of the container that the panes leave uncovered; a press that reaches
+    // the container from inside a pane (which passes its mouse presses on) is not on it. A pixel
+    // column covers [left, left + width).
+    const auto covers = [x, y](const QRect& r) {
+        return x >= r.x() && x < r.x() + r.width() && y >= r.y() && y < r.y() + r.height();
+    };
+    if (!covers(m_container->contentsRect()))
+        return false;
+    for (const QWidget* pane : {m_first.data(), m_second.data()})
+        if (!pane->isHidden() && covers(pane->geometry()))
+            return false;
+    return true;
 }
 
 void cPaneSplitter::MouseDown(short Button, short, float x, float y) {
-    if (Button != 1 || !isBound())
+    if (Button != 1 || !isBound() || !onDivider(x, y))
         return;
     bool cancel = false;
     Q_EMIT Split(x, y, cancel);

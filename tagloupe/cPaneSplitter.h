@@ -61,12 +61,15 @@ public:
     /// Lays the panes out again; the owner calls it when the container changes size.
     void Resize();
     /// Mouse events of the container: Button 1 left, 2 right, 4 middle; x, y in container pixels.
+    /// Only a left press on the divider itself starts a drag, never one inside a pane.
     void MouseDown(short Button, short Shift, float x, float y);
     void MouseMove(short Button, short Shift, float x, float y);
     void MouseUp(short Button, short Shift, float x, float y);
 
     bool isDragging() const { return m_dragging; }
     bool hasDragBrush() const { return m_dragBrush.style() != Qt::NoBrush; }
+    /// The bar drawn inside the container's window where the display cannot be drawn on, while shown.
+    QWidget* dragBarOverlay() const { return m_overlay; }
     const QBrush& dragBrush() const { return m_dragBrush; }
     Qt::CursorShape cursorShape() const;
 
@@ -76,6 +79,7 @@ Q_SIGNALS:
 
 private:
     bool isBound() const;
+    bool onDivider(float x, float y) const;
     int extent() const;
     void clampPosition();
     void updateProportion();
@@ -103,6 +107,7 @@ private:
     QBrush m_dragBrush;
     QRect m_bar;
     bool m_barShown = false;
+    QPointer<QWidget> m_overlay;
     QPointer<QWidget> m_container;
     QPointer<QWidget> m_first;
     QPointer<QWidget> m_second;

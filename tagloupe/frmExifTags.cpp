@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +27,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
+#include <algorithm>
 #include <new>
 
 using namespace metadata;
@@ -34,6 +38,8 @@ using namespace metadata;
 namespace {
 
 constexpr COLORREF kFaceColour = 0xE0E0E0;
+// Pixels between the pane's edge and the text that says why it shows no picture.
+constexpr int kMissingMargin = 8;
 const QString kShowFileError = QStringLiteral("An error occurred trying to show the information for this file: ");
 const QString kStartupFailed = QStringLiteral("Graphics Initialisation Failed.");
 const QString kOpenFilter = QStringLiteral("JPEG Files (*.jpg)|*.JPG|All Files (*.*)|*.*");
@@ -73,6 +79,58 @@ QAccessibleInterface* picturePaneAccessible(const QString& className, QObject* o
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
     return nullptr;
 }
+
+/// The tag list's lines as the list draws them, with a tooltip holding the whole line wherever the
+/// list does not show all of it: a line running past the list's edge, or a value with line breaks,
+/// which the list cuts after its first line ("…"). The tooltip wraps to the screen; a line too long
+/// for any tooltip (a maker note of thousands of bytes) shows its first kTipCharacters characters.
+class WholeLineTips final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int kTipCharacters = 2000;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !view)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QString text = index.data(Qt::DisplayRole).toString();
+        if (!isCut(item, text, view)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        if (text.size() > kTipCharacters)
+            text = text.left(kTipCharacters) + QStringLiteral(" …");
+        QToolTip::showText(event->globalPos(), tipText(text), view->viewport(), option.rect);
+        return true;
+    }
+
+private:
+    /// Whether the list shows `text` only in part: its widest line does not fit the part of the row
+    /// in view (less the margins the style keeps), or it has more lines than the row.
+    static bool isCut(const QStyleOptionViewItem& item, const QString& text, const QAbstractItemView* view) {
+        const QStyle* style = view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const QRect shown = room.intersected(view->viewport()->rect()).adjusted(margin, 0, -margin, 0);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, item.fontMetrics.horizontalAdvance(line));
+        const int left = room.left() + margin;
+        if (left < shown.left() || left + widest > shown.right() + 1)
+            return true;
+        return lines.size() > 1 && lines.size() * item.fontMetrics.height() > room.height();
+    }
+
+    /// Rich text, so the tooltip wraps the line instead of running off the screen.
+    static QString tipText(const QString& text) {
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    }
+};
 
 } // namespace
 
@@ -190,6 +248,7 @@ void frmExifTags::buildControls() {
     lstEXIFTags->setAccessibleName(QStringLiteral("EXIF items"));
     lstEXIFTags->setSortingEnabled(false);
     lstEXIFTags->setUniformItemSizes(true);
+    lstEXIFTags->setItemDelegate(new WholeLineTips(lstEXIFTags));
     placeTwips(lstEXIFTags, kLstExifTags.left, kLstExifTags.top, kLstExifTags.width, kLstExifTags.height);
 }
 
@@ -229,6 +288,17 @@ void frmExifTags::openCommand() {
     ShowFile(args.Filename);
 }
 
+void frmExifTags::OpenFile(const QString& path) {
+    if (!mnufileopen->isEnabled())
+        return;
+    // The open dialog only returns files that exist; a path that is no readable file is refused
+    // with ShowFile's message and leaves no name in the box.
+    const QFileInfo info(path);
+    if (info.isFile() && info.isReadable())
+        txtFilename->setText(path);
+    ShowFile(path);
+}
+
 void frmExifTags::ShowFile(const QString& path) {
     lstEXIFTags->clear();
     m_currentImage.reset();
@@ -239,6 +309,7 @@ void frmExifTags::ShowFile(const QString& path) {
         m_currentImage->LoadFile(path);
         ListExifTags(*m_currentImage);
         prepareScaledPicture();
+        picImage->setAccessibleDescription(missingPictureText());
         picImage->repaint();
         return;
     } catch (const AppError& error) {
@@ -249,6 +320,7 @@ void frmExifTags::ShowFile(const QString& path) {
         failure = QString::fromUtf8(error.what());
     }
     m_currentImage.reset();
+    picImage->setAccessibleDescription({});
     picImage->update();
     m_dialogs.showMessage(this, kShowFileError + failure, dialogs::MessageIcon::Information, kTitle);
 }
@@ -280,6 +352,10 @@ QSize frmExifTags::pictureDestination() const {
 void frmExifTags::paintPicture(QPainter& painter) {
     if (!m_currentImage)
         return;
+    if (!m_currentImage->PictureMissing().isEmpty()) {
+        paintMissingPicture(painter);
+        return;
+    }
     DrawingSurface surface;
     surface.Attach(painter);
     surface.SetQuality(DrawingSurface::kQualitySmooth);
@@ -287,6 +363,23 @@ void frmExifTags::paintPicture(QPainter& painter) {
     surface.DrawStretched(*m_currentImage, 0, 0, size.width(), size.height(), 0, 0, m_currentImage->PixelWidth(),
                           m_currentImage->PixelHeight(), DrawingSurface::kUnitPixel, 0, 0, 0);
     surface.Detach();
+}
+
+QString frmExifTags::missingPictureText() const {
+    if (!m_currentImage || m_currentImage->PictureMissing().isEmpty())
+        return {};
+    return QStringLiteral("No picture to show: ") + m_currentImage->PictureMissing();
+}
+
+void frmExifTags::paintMissingPicture(QPainter& painter) {
+    // Why the pane stays empty, in the middle of it; the items beside it are listed as usual.
+    const QRect area =
+        picImage->contentsRect().adjusted(kMissingMargin, kMissingMargin, -kMissingMargin, -kMissingMargin);
+    if (area.isEmpty())
+        return;
+    painter.setPen(picImage->palette().color(QPalette::WindowText));
+    painter.setFont(picImage->font());
+    painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, missingPictureText());
 }
 
 void frmExifTags::layoutWindow() {

@@ -63,6 +63,11 @@ public:
     QMenu* mnuhelp = nullptr;
     QAction* mnuhelpabout = nullptr;
 
+    /// Opens `path` as File, Open does once a file is chosen (the command line's file). A path that
+    /// is not a readable file gets the usual message and leaves the window as it was; nothing happens
+    /// while the window's controls are disabled.
+    void OpenFile(const QString& path);
+
     cPaneSplitter& splitter() { return *m_splitter; }
     /// The picture last loaded, or null.
     const metadata::MetadataImage* currentImage() const { return m_currentImage.get(); }
@@ -80,6 +85,9 @@ private:
     void ShowFile(const QString& path);
     void ListExifTags(const metadata::MetadataImage& image);
     void paintPicture(QPainter& painter);
+    void paintMissingPicture(QPainter& painter);
+    /// What the pane says when the file's picture is missing, or empty.
+    QString missingPictureText() const;
     QSize pictureDestination() const;
     void prepareScaledPicture();
     void layoutWindow();

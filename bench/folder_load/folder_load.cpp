@@ -6,9 +6,10 @@
 //                          [--grab-loading FILE]   (the list as the first screenful is drawn)
 //                          [--scale R]             (a screen of R device pixels per pixel)
 //
-// It also prints when every cell of the first screenful had its picture, and with --scroll the
-// frame times of scrolling from top to bottom a wheel notch at a time while the folder loads and
-// again after it has loaded (each frame: move the bar, repaint the viewport).
+// It also prints when every cell of the first screenful had its picture, the longest time the
+// window's event loop did not turn (it could take no input then) and when that began, and with
+// --scroll the frame times of scrolling from top to bottom a wheel notch at a time while the folder
+// loads and again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
 //
 // --live N: after the load, the folder changes while it is shown. First a file arrives alone, five
@@ -302,9 +303,23 @@ int main(int argc, char** argv) {
         });
         std::optional<qint64> screenfulAt;
         std::vector<double> framesDuring;
+        // The longest the window went without a turn of its event loop (no input, no paint), from
+        // choosing the folder until every picture is drawn: the longest gap between two ticks.
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        qint64 longestStallAt = 0;
+        const auto tick = [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (now - lastTick > longestStall) {
+                longestStall = now - lastTick;
+                longestStallAt = lastTick;
+            }
+            lastTick = now;
+        };
         QTimer watch;
         watch.setInterval(16); // a frame at 60 Hz
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            tick();
             if (!screenfulAt && screenfulDrawn(list)) {
                 list.viewport()->repaint();
                 screenfulAt = clock.nsecsElapsed();
@@ -325,6 +340,7 @@ int main(int argc, char** argv) {
         }
         watch.stop();
         list.viewport()->repaint();
+        tick();
         const double total = clock.nsecsElapsed() / 1e9;
         if (!screenfulAt && screenfulDrawn(list))
             screenfulAt = clock.nsecsElapsed();
@@ -334,6 +350,7 @@ int main(int argc, char** argv) {
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);
         if (screenfulAt)
             std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
+        std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\n", longestStall / 1e6, longestStallAt / 1e9);
         if (failed)
             std::printf("unreadable yes\n");
         if (scroll) {

@@ -58,6 +58,40 @@ const QStringList& jpegFolder() {
     return files;
 }
 
+/// The same photos carrying a wide-gamut profile (colord's Adobe RGB, in APP2 segments after the
+/// start marker), as cameras set to that space write them. Empty when the profile is not installed.
+const QStringList& taggedFolder() {
+    static const QStringList files = [] {
+        QFile profile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+        if (!profile.open(QIODevice::ReadOnly))
+            return QStringList();
+        const QByteArray icc = profile.readAll();
+        QByteArray app2;
+        constexpr qsizetype kChunk = 60000;
+        const int chunks = static_cast<int>((icc.size() + kChunk - 1) / kChunk);
+        for (int i = 0; i < chunks; ++i) {
+            const QByteArray body =
+                QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(chunks) + icc.mid(i * kChunk, kChunk);
+            app2 += QByteArray("\xFF\xE2", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+        }
+        QStringList list;
+        for (const QString& plain : jpegFolder()) {
+            const QString path = plain.chopped(4) + QStringLiteral("-adobe-rgb.jpg");
+            if (!QFile::exists(path)) {
+                QFile in(plain);
+                QFile out(path);
+                if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+                    return QStringList();
+                QByteArray bytes = in.readAll();
+                out.write(bytes.insert(2, app2));
+            }
+            list << path;
+        }
+        return list;
+    }();
+    return files;
+}
+
 /// Resident-memory high-water mark since the last reset, in MB (Linux; 0 elsewhere).
 double peakResidentMb() {
     return processMemoryMb("VmHWM:");
@@ -155,17 +189,56 @@ void BM_FullDecodes_TunedAllocator(benchmark::State& state) {
     fullDecodesOneByOne(state);
 }
 
+/// Through the loader, as every view gets its pixels: argument 0 the untagged photos, 1 the same
+/// photos tagged with a wide-gamut profile, whose pixels are converted to sRGB.
+const QStringList& photosOf(benchmark::State& state) {
+    const QStringList& files = state.range(0) == 0 ? jpegFolder() : taggedFolder();
+    if (files.isEmpty())
+        state.SkipWithError("no tagged photos (colord-data is not installed)");
+    return files;
+}
+
+/// What the thumbnail list does, through LoadThumbnail without a disk cache (a 1/8 decode).
+void BM_LoaderThumbnail(benchmark::State& state) {
+    const QStringList& files = photosOf(state);
+    resetPeak();
+    const double baseline = residentMb();
+    for (auto _ : state) {
+        const FilePictureLoader loader(std::make_shared<picture::PixelCache>(), {}, nullptr);
+        for (const QString& file : files)
+            benchmark::DoNotOptimize(loader.LoadThumbnail(file, {97, 82}).image.bits());
+    }
+    reportMemory(state, baseline);
+}
+
+/// The whole picture (the preview at 100 %, printing, the clipboard), with the allocator tuned.
+void BM_LoaderFullImage(benchmark::State& state) {
+    const QStringList& files = photosOf(state);
+    picture::tuneAllocatorForLargeImages();
+    resetPeak();
+    const double baseline = residentMb();
+    for (auto _ : state) {
+        const FilePictureLoader loader(std::make_shared<picture::PixelCache>(), {}, nullptr);
+        for (const QString& file : files)
+            benchmark::DoNotOptimize(loader.LoadPicture(file)->fullImage().bits());
+    }
+    reportMemory(state, baseline);
+}
+
 } // namespace
 
 BENCHMARK(BM_ThumbnailPixels)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FullDecodesKept)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullDecodes_DefaultAllocator)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FullDecodes_TunedAllocator)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoaderThumbnail)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(3);
+BENCHMARK(BM_LoaderFullImage)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Iterations(2);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     jpegFolder();
+    taggedFolder();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,9 +13,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QShowEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -52,6 +56,37 @@ ctlLabelTextBox* makeField(QWidget* parent, const QString& caption, const QStrin
     return field;
 }
 
+// The fields were sized for the desktop fonts of their day. Where a caption beside its box comes
+// out a pixel or two wider than the room the field leaves it ("Picture height" in Liberation Sans),
+// its letters close up by a fraction of a pixel rather than the caption being cut. Captions that
+// would need more than kTightestSpacing stay as they are.
+constexpr qreal kTightestSpacing = -0.5;
+
+void fitCaptionBesideBox(ctlLabelTextBox* field) {
+    QLabel* label = field->label();
+    const QString caption = label->text();
+    if (field->Layout() != 0 || caption.isEmpty())
+        return;
+    const qreal room = field->width() - 2.0 * field->BorderWidth() - 3.0 * field->CellPadding() - field->WidthTextBox();
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(caption);
+    if (needed > room) {
+        // The spacing is added after every letter, the last one included.
+        const qreal spacing = std::floor((room - needed) / caption.size() * 100.0) / 100.0;
+        if (spacing >= kTightestSpacing)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    }
+    label->setFont(font);
+}
+
+// A number the program writes shows its first digits: the boxes are narrower than a natural size
+// with fifteen digits, and a box that showed the last ones would read as another number.
+void writeField(ctlLabelTextBox* field, const QString& text) {
+    field->SetText(text);
+    field->textBox()->setCursorPosition(0);
+}
+
 } // namespace
 
 ctlImagePrinter::ctlImagePrinter(printer::PrinterService& printers, QWidget* parent)
@@ -68,6 +103,8 @@ ctlImagePrinter::ctlImagePrinter(printer::PrinterService& printers, QWidget* par
     cboPrinter->setEditable(false);
     cboPrinter->setGeometry(fromTwips(705, 120, 4815, 315));
     cboPrinter->setAccessibleName(QStringLiteral("Printer"));
+    // Said at once, not only when Print is pressed: an empty list shows why nothing can be printed.
+    cboPrinter->setPlaceholderText(kNoPrinter);
     lblPrinter->setBuddy(cboPrinter);
 
     txtPaperWidth =
@@ -108,6 +145,8 @@ ctlImagePrinter::ctlImagePrinter(printer::PrinterService& printers, QWidget* par
     for (ctlLabelTextBox* field : {txtPaperWidth, txtPaperHeight, txtMarginTop, txtMarginBottom, txtMarginLeft,
                                    txtMarginRight, txtPictureWidth, txtPictureHeight})
         connect(field, &ctlLabelTextBox::Change, this, &ctlImagePrinter::RefreshCanvas);
+    for (ctlLabelTextBox* field : {txtPaperWidth, txtPaperHeight, txtPictureHeight, txtPictureWidth, txtPrintCopy})
+        fitCaptionBesideBox(field);
     for (QRadioButton* option : optPaperOrientation)
         connect(option, &QRadioButton::clicked, this, &ctlImagePrinter::RefreshCanvas);
 
@@ -184,7 +223,7 @@ void ctlImagePrinter::markChanged(const char* name) {
         return field->Text();                                                                                          \
     }                                                                                                                  \
     void ctlImagePrinter::Setter(const QString& value) {                                                               \
-        field->SetText(value);                                                                                         \
+        writeField(field, value);                                                                                      \
         markChanged(name);                                                                                             \
     }
 FIELD_PROPERTY(paperWidth, SetpaperWidth, txtPaperWidth, "PaperWidth")
@@ -210,7 +249,7 @@ float ctlImagePrinter::ImageWidth() const {
 }
 
 void ctlImagePrinter::SetImageWidth(float value) {
-    txtPictureWidth->SetText(printing::formatSingle(value));
+    writeField(txtPictureWidth, printing::formatSingle(value));
     markChanged("ImageWidth");
 }
 
@@ -219,7 +258,7 @@ float ctlImagePrinter::ImageHeight() const {
 }
 
 void ctlImagePrinter::SetImageHeight(float value) {
-    txtPictureHeight->SetText(printing::formatSingle(value));
+    writeField(txtPictureHeight, printing::formatSingle(value));
     markChanged("ImageHeight");
 }
 
@@ -282,7 +321,7 @@ void ctlImagePrinter::setFields(const printing::PageFields& f) {
     // Each changed text raises its field's Change; unchanged ones stay quiet.
     const auto set = [](ctlLabelTextBox* field, const QString& text) {
         if (field->Text() != text)
-            field->SetText(text);
+            writeField(field, text);
     };
     set(txtMarginLeft, f.marginLeft);
     set(txtMarginRight, f.marginRight);
@@ -338,6 +377,8 @@ void ctlImagePrinter::RefreshPrinterList() {
     cboPrinter->addItems(m_printers.printerNames());
     if (cboPrinter->count() > 0)
         cboPrinter->setCurrentIndex(0);
+    // A screen reader meets the empty list with the same words the list shows.
+    cboPrinter->setAccessibleDescription(cboPrinter->count() > 0 ? QString() : kNoPrinter);
 }
 
 void ctlImagePrinter::PrintImage() {

@@ -34,6 +34,9 @@ class PageCanvas;
 class ctlImagePrinter : public QWidget {
     Q_OBJECT
 public:
+    /// What the printer list shows while it is empty.
+    static inline const QString kNoPrinter = QStringLiteral("No printer is installed");
+
     explicit ctlImagePrinter(printer::PrinterService& printers, QWidget* parent = nullptr);
     ~ctlImagePrinter() override;
 

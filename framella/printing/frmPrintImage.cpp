@@ -71,6 +71,8 @@ frmPrintImage::frmPrintImage(printer::PrinterService& printers, QWidget* parent)
                {"formborderbottomheight", 4},
                {"formborderrightwidth", 4},
                {"allowmaximize", false},
+               // A modal window cannot be minimised: the program would wait on a window out of sight.
+               {"allowminimize", false},
                {"captionfont", QVariant::fromValue(FontValue{QStringLiteral("Trebuchet MS"), 9, true, true})},
                {"captioncolor", QVariant::fromValue<COLORREF>(8388608)},
                {"minimizetotray", false},

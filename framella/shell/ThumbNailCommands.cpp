@@ -35,10 +35,24 @@ template <typename Step> void ThumbNailCommands::guarded(const QString& action, 
     }
 }
 
+namespace {
+
+// What a command says about a file that the folder load could not read: the loader's reason, as
+// the cell's tooltip gives it.
+QString unreadableReason(const ThumbNailCell& cell) {
+    QString reason = cell.loadFailure();
+    if (!reason.endsWith(QLatin1Char('.')))
+        reason += QLatin1Char('.');
+    return QStringLiteral("the file could not be read as a picture. ") + reason;
+}
+
+} // namespace
+
 bool ThumbNailCommands::needsPicture(const ThumbNailCell& cell, const QString& action) {
     if (cell.Picture())
         return true;
-    showFailure(action, QStringLiteral("this thumbnail holds no picture."));
+    showFailure(action, cell.loadFailure().isEmpty() ? QStringLiteral("this thumbnail holds no picture.")
+                                                     : unreadableReason(cell));
     return false;
 }
 
@@ -56,12 +70,14 @@ void ThumbNailCommands::ViewImage(const ThumbNailCell& cell) {
 
 void ThumbNailCommands::ShowImageProperties(const ThumbNailCell& cell) {
     const QString action = QStringLiteral("Properties");
-    if (!needsPicture(cell, action))
+    // A file that could not be read still has a folder, a name and a size to show.
+    const bool unreadable = !cell.Picture() && !cell.loadFailure().isEmpty() && !cell.FilePath().isEmpty();
+    if (!unreadable && !needsPicture(cell, action))
         return;
     guarded(action, [&] {
         auto* window = new frmImageProperties;
         m_lastProperties = window;
-        window->ShowProperties(cell.Picture(), cell.FilePath());
+        window->ShowProperties(cell.Picture(), cell.FilePath(), unreadable ? cell.loadFailure() : QString());
     });
 }
 

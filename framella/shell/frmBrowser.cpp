@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -31,6 +32,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -212,6 +214,7 @@ void frmBrowser::buildPanes() {
 
     m_ftvExplorer = new FolderTreeview(m_picExplorer);
     m_ftvExplorer->setObjectName(QStringLiteral("ftvExplorer"));
+    m_ftvExplorer->setAccessibleName(QStringLiteral("Folders"));
     connect(m_ftvExplorer, &FolderTreeview::SelectionChange, this, &frmBrowser::onFolderSelectionChange);
 
     m_sptExplorerMiniPreview = new SplitterBar(Qt::Horizontal, m_picExplorer);
@@ -227,6 +230,10 @@ void frmBrowser::buildPanes() {
     m_tmbMiniPreview->SetCheckBox(false);
     m_tmbMiniPreview->SetAutoCheckUncheck(false);
     m_tmbMiniPreview->SetAutoVerbMenu(true);
+    // The mini preview repeats the clicked thumbnail, and with no padding its focus frame shows
+    // nowhere: a click still focuses it (for its menu key), but Tab goes from the tree to the grid.
+    m_tmbMiniPreview->setFocusPolicy(Qt::ClickFocus);
+    m_tmbMiniPreview->setAccessibleName(QStringLiteral("Preview of the clicked picture"));
     m_commands.connectMenu(m_tmbMiniPreview->autoVerbMenu(),
                            [preview = QPointer<ctlThumbNail>(m_tmbMiniPreview)]() -> const ThumbNailCell* {
                                return preview ? &preview->cell() : nullptr;
@@ -284,10 +291,17 @@ void frmBrowser::loadSplitters() {
 }
 
 void frmBrowser::saveSplitters() {
-    m_ini.SetINIValue(kSectionExplorerBrowser, QStringLiteral("Left"), static_cast<float>(m_sptExplorerBrowser->x()),
-                      {});
-    m_ini.SetINIValue(kSectionExplorerMiniPreview, QStringLiteral("Top"),
-                      static_cast<float>(m_sptExplorerMiniPreview->y()), {});
+    try {
+        m_ini.SetINIValues({{kSectionExplorerBrowser, QStringLiteral("Left"),
+                             modINI::singleToText(static_cast<float>(m_sptExplorerBrowser->x()))},
+                            {kSectionExplorerMiniPreview, QStringLiteral("Top"),
+                             modINI::singleToText(static_cast<float>(m_sptExplorerMiniPreview->y()))}},
+                           {});
+    } catch (const AppError& error) {
+        // The window still closes; the user learns why the panes will not be where they left them.
+        m_services.commands.dialogs.showMessage(this, kSplittersNotSaved + QStringLiteral("\n\n") + error.description(),
+                                                dialogs::MessageIcon::Exclamation, kApplicationTitle);
+    }
 }
 
 bool frmBrowser::eventFilter(QObject* watched, QEvent* event) {
@@ -411,6 +425,7 @@ void frmBrowser::runRequests() {
     const QPointer<frmBrowser> self(this);
     while (self && m_request && !m_unloaded) {
         const FolderRequest request = *std::exchange(m_request, std::nullopt);
+        m_fileToSelect = request.selectFile;
         bool ranToEnd = true;
         GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
         steps.run({[&] {
@@ -431,6 +446,37 @@ void frmBrowser::runRequests() {
     }
 }
 
+bool frmBrowser::OpenPath(const QString& path) {
+    const QFileInfo info(path);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("File not found: ");
+    else if (!info.isReadable())
+        problem = QStringLiteral("Permission denied: ");
+    if (!problem.isEmpty()) {
+        m_services.commands.dialogs.showMessage(this, problem + QDir::toNativeSeparators(path),
+                                                dialogs::MessageIcon::Critical, kApplicationTitle);
+        return false;
+    }
+    const QString folder = QDir::cleanPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    // As if the user chose the folder in the tree (a folder the tree leaves out, a hidden one, is
+    // loaded all the same); the file is selected once its folder has loaded.
+    if (m_unloaded)
+        return true;
+    m_ftvExplorer->SelectPath(folder, true);
+    requestFolder({folder, info.isDir() ? QString() : QDir::cleanPath(info.absoluteFilePath())});
+    return true;
+}
+
+void frmBrowser::selectOpenedFile() {
+    const QString file = std::exchange(m_fileToSelect, QString());
+    if (file.isEmpty() || !m_thumbNailList || !m_thumbNailList->selectFile(file))
+        return;
+    m_thumbNailList->viewport()->setFocus(Qt::OtherFocusReason);
+    if (const ThumbNailCell* cell = m_thumbNailList->SelectedItem(); cell && cell->Picture())
+        m_tmbMiniPreview->SetPicture(cell->Picture());
+}
+
 void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
     m_prgImageLoading->SetMax(ImageTotal);
     m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(SearchPath));
@@ -447,6 +493,7 @@ void frmBrowser::onLoadFromPath(const QString&, const QString&, int, int ImageLo
 void frmBrowser::onAfterLoadFromPath(const QString&, int ImageTotal) {
     m_prgImageLoading->SetTitle(BrowserLayout::totalTitle(ImageTotal));
     m_prgImageLoading->SetStatus(QStringLiteral("Complete"));
+    selectOpenedFile();
 }
 
 void frmBrowser::onFolderChanged(const QString&, int ImageTotal) {

@@ -42,11 +42,16 @@ struct BrowserServices {
 class frmBrowser : public QMainWindow {
     Q_OBJECT
 public:
-    static inline const QString kPattern = QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX");
+    /// The pictures a folder shows (matched without regard to case): the classic kinds, then what
+    /// cameras, phones, scanners, screenshots and the web make today.
+    static inline const QString kPattern =
+        QStringLiteral("*.BMP;*.EMF;*.JPG;*.GIF;*.PCX;*.JPEG;*.JPE;*.PNG;*.WEBP;*.TIF;*.TIFF;*.HEIC;*.HEIF;*.AVIF");
     static inline const QString kSectionExplorerBrowser = QStringLiteral("frmBrowser\\ sptExplorerBrowser");
     static inline const QString kSectionExplorerMiniPreview = QStringLiteral("frmBrowser\\ sptExplorerMiniPreview");
 
     static inline const QString kApplicationTitle = QStringLiteral("Zarvo Framella 11 Professional");
+    /// First line of the message shown when closing cannot store the splitter positions.
+    static inline const QString kSplittersNotSaved = QStringLiteral("The positions of the panes could not be saved.");
 
     /// The services are the program's and outlive the window. Reads the splitter positions and
     /// hands the command lines of `setting` to the thumbnail list.
@@ -61,6 +66,11 @@ public:
     /// as soon as the grid stands. The load starts from the event loop (this returns at once); a
     /// load that is running is stopped first, as when the user chooses another folder.
     void OpenFolder(const QString& folder, const QString& fileToSelect = {});
+    /// Opens a folder as choosing it in the folder tree does; for a file, its folder, with the file's
+    /// cell selected, scrolled into view and shown in the mini preview once it is loaded. A path that
+    /// does not exist or cannot be read gets a message and changes nothing. Returns false then.
+    /// Called while a load runs, it stops that load and the folder is loaded next.
+    bool OpenPath(const QString& path);
     /// True while a folder is being loaded.
     bool isLoading() const { return m_driving; }
 
@@ -129,6 +139,7 @@ private:
     void onListRightClick();
     void setAllChecks(int (*next)(int checked));
     void updateClock();
+    void selectOpenedFile();
 
     modINI& m_ini;
     PictureLoaderPtr m_loader;
@@ -157,6 +168,8 @@ private:
     std::optional<FolderRequest> m_request;
     bool m_driving = false;
     bool m_runPosted = false;
+    /// The file of the load that runs, to be focused and shown in the mini preview once loaded.
+    QString m_fileToSelect;
     bool m_unloaded = false;
     bool m_closePending = false;
     bool m_firstShow = true;

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/frmSetting.h"
 
+#include "common/AppError.h"
 #include "common/Font.h"
+#include "framella/shell/frmAbout.h"
 #include "framella/shell/modSetting.h"
 #include "framella/widgets/ctlFileBrowser.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "framella/widgets/ctlWindowFrame.h"
+#include "platform/dialogs/DialogService.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -56,7 +62,7 @@ void configureButton(ctlStyledButton* button, const char* name, const QString& t
 } // namespace
 
 frmSetting::frmSetting(modSetting& settings, dialogs::DialogService& dialogs, ErrorReporter& reporter, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+    : QDialog(parent), m_settings(settings), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("Settings"));
     setWindowModality(Qt::ApplicationModal);
@@ -99,6 +105,7 @@ frmSetting::frmSetting(modSetting& settings, dialogs::DialogService& dialogs, Er
     configureButton(m_cmdOk, "cmdOk", QStringLiteral("Okay"), 232);
     m_cmdCancel = new ctlStyledButton(this);
     configureButton(m_cmdCancel, "cmdCancel", QStringLiteral("Cancel"), 336);
+    m_cmdOk->SetDefault(true);
     connect(m_cmdOk, &ctlStyledButton::Click, this, &frmSetting::onOkay);
     connect(m_cmdCancel, &ctlStyledButton::Click, this, &QDialog::reject);
 
@@ -113,6 +120,31 @@ frmSetting::~frmSetting() = default;
 
 void frmSetting::onOkay() {
     // Exactly as typed: no trimming, no check of the program or the placeholder.
-    m_settings.StoreSetting({m_viewer->File(), m_editor->File(), m_printer->File()});
+    try {
+        m_settings.StoreSetting({m_viewer->File(), m_editor->File(), m_printer->File()});
+    } catch (const AppError& error) {
+        // Nothing was stored; the dialog stays open with what was typed, for another Okay or Cancel.
+        m_dialogs.showMessage(this, kNotSaved + QStringLiteral("\n\n") + error.description(),
+                              dialogs::MessageIcon::Exclamation, frmAbout::kApplicationTitle);
+        return;
+    }
     accept();
+}
+
+void frmSetting::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // As in any dialog: Return presses the push button that has the focus (Cancel, a browse
+    // button), and anywhere else the default button, Okay.
+    auto* focused = qobject_cast<ctlStyledButton*>(focusWidget());
+    QAccessibleInterface* button =
+        focused && focused != m_cmdOk ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    if (QAccessibleActionInterface* actions = button ? button->actionInterface() : nullptr)
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    else
+        onOkay();
+    event->accept();
 }

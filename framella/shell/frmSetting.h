@@ -15,13 +15,17 @@ class DialogService;
 }
 
 /// The Settings dialog: the command lines of the external viewer, editor and printer. Opens filled
-/// from the record in force; Okay stores the three texts exactly as typed, Cancel, Escape and the
-/// close box store nothing. Application-modal; the main window shows it with exec(). GUI thread;
-/// the services are the program's and outlive the dialog.
+/// from the record in force; Okay (the default button: Return in a field) stores the three texts
+/// exactly as typed, Cancel, Escape and the close box store nothing. When the INI file cannot be
+/// written, Okay says why and the dialog stays open with what was typed. Application-modal; the
+/// main window shows it with exec(). GUI thread; the services are the program's and outlive the
+/// dialog.
 class frmSetting : public QDialog {
     Q_OBJECT
 public:
     static inline const QString kTip = QStringLiteral("*Use %FILENAME% to replace the command line with the filename.");
+    /// First line of the message shown when Okay cannot store the settings.
+    static inline const QString kNotSaved = QStringLiteral("The settings could not be saved.");
 
     frmSetting(modSetting& settings, dialogs::DialogService& dialogs, ErrorReporter& reporter,
                QWidget* parent = nullptr);
@@ -35,10 +39,14 @@ public:
     ctlStyledButton* cmdOk() const { return m_cmdOk; }
     ctlStyledButton* cmdCancel() const { return m_cmdCancel; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onOkay();
 
     modSetting& m_settings;
+    dialogs::DialogService& m_dialogs;
     ctlWindowFrame* m_wfm = nullptr;
     ctlFileBrowser* m_viewer = nullptr;
     ctlFileBrowser* m_editor = nullptr;

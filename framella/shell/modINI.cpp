@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/shell/modINI.h"
 
+#include "common/AppError.h"
 #include "common/modFileSystem.h"
 #include "platform/profile/ProfileStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -47,28 +49,24 @@ QString modINI::GetINIFileName(const QString& fileName) const {
     return besideProgram();
 }
 
-QString modINI::fileForWriting(const QString& fileName) {
+modINI::WriteTarget modINI::fileForWriting(const QString& fileName) {
     const QString path = GetINIFileName(fileName);
     if (!fileName.isEmpty() || path != besideProgram() || m_location.configFolder.isEmpty())
-        return path;
+        return {path, {}, {}};
     // Writes replace the file through a temporary file beside it, so the folder itself must be writable.
     if (m_folderWritable(m_location.programFolder))
-        return path;
-    QDir().mkpath(m_location.configFolder);
-    const QString target = inConfigFolder();
-    if (QFileInfo::exists(path))
-        QFile::copy(path, target);
-    return target;
+        return {path, {}, {}};
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(m_location.configFolder).toStdString(), error);
+    if (error)
+        return {inConfigFolder(), path,
+                QStringLiteral("its folder cannot be created (%1)").arg(QString::fromLocal8Bit(error.message()))};
+    return {inConfigFolder(), path, {}};
 }
 
 QString modINI::GetINIString(const QString& section, const QString& key, const QString& defaultValue,
                              const QString& fileName) const {
-    // The value comes back with its leading blanks removed; blanks at its end belong to it.
-    QString value = m_store.readValue(GetINIFileName(fileName), section, key).value_or(defaultValue);
-    qsizetype lead = 0;
-    while (lead < value.size() && value.at(lead) == QLatin1Char(' '))
-        ++lead;
-    return value.mid(lead);
+    return m_store.readValue(GetINIFileName(fileName), section, key).value_or(defaultValue);
 }
 
 int modINI::GetINIInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName) const {
@@ -77,8 +75,17 @@ int modINI::GetINIInteger(const QString& section, const QString& key, int defaul
 }
 
 void modINI::SetINIValue(const QString& section, const QString& key, const QString& value, const QString& fileName) {
-    // A failed write is not reported: the values in memory stay in force for this run.
-    m_store.writeValue(fileForWriting(fileName), section, key, value);
+    SetINIValues({ProfileEntry{section, key, value}}, fileName);
+}
+
+void modINI::SetINIValues(const QList<ProfileEntry>& entries, const QString& fileName) {
+    const WriteTarget target = fileForWriting(fileName);
+    const ProfileWriteResult result = target.error.isEmpty()
+                                          ? m_store.writeValues(target.file, entries, target.startFrom)
+                                          : ProfileWriteResult::failed(target.error);
+    if (!result)
+        throw AppError(kWriteFailed, QStringLiteral("%1 could not be written: %2.").arg(target.file, result.reason),
+                       QStringLiteral("modINI"));
 }
 
 void modINI::SetINIValue(const QString& section, const QString& key, float value, const QString& fileName) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "platform/profile/IniFormat.h"
+
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,14 +20,23 @@ public:
         QString configFolder;  ///< the user's folder for the file, e.g. ~/.config/framella
     };
 
+    /// Number of the AppError a failed write raises (a path or file access error).
+    static constexpr int kWriteFailed = 75;
+
     /// `folderWritable` tells whether a new file can be created in a folder (tests replace it).
     modINI(ProfileStore& store, Location location, std::function<bool(const QString&)> folderWritable = {});
 
+    /// The value exactly as stored (blanks at its ends included), or `defaultValue` when the key,
+    /// its section or the file is missing.
     QString GetINIString(const QString& section, const QString& key, const QString& defaultValue,
                          const QString& fileName) const;
     int GetINIInteger(const QString& section, const QString& key, int defaultValue, const QString& fileName) const;
+    /// Stores the value; raises an AppError (kWriteFailed) naming the file and the reason when it
+    /// cannot, and the file then stays as it was.
     void SetINIValue(const QString& section, const QString& key, const QString& value, const QString& fileName);
     void SetINIValue(const QString& section, const QString& key, float value, const QString& fileName);
+    /// Stores every entry in one replacement of the file: all of them or, with an AppError, none.
+    void SetINIValues(const QList<ProfileEntry>& entries, const QString& fileName);
     /// The file the routines use: `fileName` unchanged when given; else the program's own INI file.
     QString GetINIFileName(const QString& fileName) const;
 
@@ -36,9 +48,14 @@ public:
 private:
     QString besideProgram() const;
     QString inConfigFolder() const;
-    /// The file to write to; may first copy the file beside the program into the user's folder so
-    /// that moving there loses nothing.
-    QString fileForWriting(const QString& fileName);
+    struct WriteTarget {
+        QString file;
+        QString startFrom; ///< the file a new `file` starts as a copy of
+        QString error;     ///< why `file` cannot be written at all
+    };
+    /// Where to write: beside the program while its folder can be written, else the user's folder,
+    /// where a new file starts as a copy of the one beside the program so that moving loses nothing.
+    WriteTarget fileForWriting(const QString& fileName);
 
     ProfileStore& m_store;
     Location m_location;

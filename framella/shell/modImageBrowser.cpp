@@ -7,8 +7,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 modINI::Location modImageBrowser::defaultLocation() {
     modINI::Location l;
@@ -53,10 +53,8 @@ frmBrowser* modImageBrowser::mainWindow() const {
     return m_mainWindow;
 }
 
-void modImageBrowser::Main() {
-    // Outside a desktop session Qt finds no icon theme of its own; the toolbar then uses Adwaita's.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+void modImageBrowser::Main(const QString& openPath) {
+    dialogs::useDesktopIconTheme();
     m_settings->SetCurrentSetting(m_settings->LoadSetting());
     const BrowserServices services{
         {*m_platform.printers, *m_platform.clipboard, *m_platform.launcher, *m_platform.dialogs},
@@ -69,4 +67,7 @@ void modImageBrowser::Main() {
     });
     m_mainWindow = window;
     window->show();
+    // After the first show, which puts the folder tree on the home folder.
+    if (!openPath.isEmpty())
+        QTimer::singleShot(0, window, [window, openPath] { window->OpenPath(openPath); });
 }

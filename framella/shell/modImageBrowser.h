@@ -44,7 +44,8 @@ public:
     ~modImageBrowser();
 
     /// Reads the settings record into CurrentSetting and shows the main window without blocking.
-    void Main();
+    /// A non-empty `openPath` (the command line's folder or picture) is opened once the window shows.
+    void Main(const QString& openPath = {});
 
     modINI& ini() { return *m_ini; }
     modSetting& settings() { return *m_settings; }

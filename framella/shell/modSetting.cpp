@@ -14,9 +14,12 @@ SettingRecord modSetting::LoadSetting() const {
 }
 
 void modSetting::StoreSetting(const SettingRecord& record) {
-    m_ini.SetINIValue(kSection, kKeyViewer, record.ExternalViewer, QString());
-    m_ini.SetINIValue(kSection, kKeyEditor, record.ExternalEditor, QString());
-    m_ini.SetINIValue(kSection, kKeyPrinter, record.ExternalPrinter, QString());
+    // One replacement of the file for the three keys: a failure leaves the file, the record in force
+    // and the list as they were.
+    m_ini.SetINIValues({{kSection, kKeyViewer, record.ExternalViewer},
+                        {kSection, kKeyEditor, record.ExternalEditor},
+                        {kSection, kKeyPrinter, record.ExternalPrinter}},
+                       QString());
     m_current = record;
     if (m_listener)
         m_listener(m_current);

@@ -29,7 +29,8 @@ public:
 
     SettingRecord LoadSetting() const;
     /// Writes the record, makes it the one in force and hands it to the listener (the main
-    /// window's thumbnail list).
+    /// window's thumbnail list). When the INI file cannot be written it raises the AppError of
+    /// modINI::SetINIValues and changes nothing.
     void StoreSetting(const SettingRecord& record);
 
     const SettingRecord& CurrentSetting() const { return m_current; }

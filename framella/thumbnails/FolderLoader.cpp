@@ -107,18 +107,19 @@ struct FolderLoader::Run {
 
     int count() const { return static_cast<int>(paths.size()); }
 
-    /// The next file of the ordered load, or -1: the first unstarted file in view when the view is
-    /// away from the files in turn, else the next file in order within the window ahead of the cursor.
+    /// The next file of the ordered load, or -1: the first unstarted file in view when the whole
+    /// view lies beyond the window ahead of the cursor (the user scrolled away from the files in
+    /// turn), else the next file in order within that window. A view that overlaps the window fills
+    /// in order, so no more than the window's files are ever decoded ahead of the one waited for.
     int nextOrderedLocked() {
         const int n = count();
         while (nextSequential < n && started[static_cast<std::size_t>(nextSequential)])
             ++nextSequential;
         const int limit = cursor + window;
-        for (int i = std::max(0, visibleFirst); i <= std::min(visibleLast, n - 1); ++i) {
-            if (!started[static_cast<std::size_t>(i)]) {
-                if (i >= limit)
+        if (visibleFirst >= limit) {
+            for (int i = visibleFirst; i <= std::min(visibleLast, n - 1); ++i) {
+                if (!started[static_cast<std::size_t>(i)])
                     return i;
-                break;
             }
         }
         return nextSequential < n && nextSequential < limit ? nextSequential : -1;

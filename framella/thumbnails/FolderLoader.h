@@ -34,8 +34,9 @@ struct RedrawRequest {
 };
 
 /// Decodes pictures for one shown folder on the program's background pool and draws their
-/// thumbnails there: the folder's files in order (those in view first, the rest at most two per
-/// thread ahead of the file its owner is waiting for; results are kept until taken in file order),
+/// thumbnails there: the folder's files in order, at most two per thread ahead of the file its
+/// owner is waiting for (a view scrolled beyond that window first; results are kept until taken in
+/// file order),
 /// single files that arrive later or were written anew, and drawings of cells that let theirs go.
 /// Drawings the view no longer needs are dropped before they start. Lives on the GUI thread; one
 /// stop (`cancel`, or destroying it) ends everything, and never waits for a worker: a file that

@@ -341,6 +341,13 @@ void ctlThumbNailList::toggleItemCheck(int index) {
         cell->toggleCheckBox();
 }
 
+void ctlThumbNailList::selectItem(int index) {
+    if (!itemOrNull(index))
+        return;
+    setCurrent(index);
+    ensureVisible(index);
+}
+
 void ctlThumbNailList::openItem(int index) {
     if (!itemOrNull(index))
         return;

@@ -82,6 +82,8 @@ public:
     /// What the keyboard and assistive tools do to a cell: toggle its check mark (Space), open it as
     /// a double click does (Enter), show its menu as a right click does (the Menu key, Shift+F10).
     void toggleItemCheck(int index);
+    /// Makes a cell the selected one and scrolls it into view, as the arrow keys do.
+    void selectItem(int index);
     void openItem(int index);
     void showItemMenu(int index);
 

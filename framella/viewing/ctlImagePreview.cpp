@@ -78,8 +78,8 @@ public:
         case QAccessible::Value:
             return QStringLiteral("%1%").arg(preview()->Zoom());
         case QAccessible::Description: {
-            if (!preview()->errorText().isEmpty())
-                return preview()->errorText();
+            if (const QString message = preview()->frameMessage(); !message.isEmpty())
+                return message;
             if (!preview()->Picture())
                 return QStringLiteral("No picture");
             return QStringLiteral("Zoom %1%").arg(preview()->Zoom());
@@ -311,8 +311,30 @@ void ctlImagePreview::UpdateScrollBars() {
     const QSize frame = frameSize();
     m_vertical = scrollBarFor(m_surface.height, frame.height());
     m_horizontal = scrollBarFor(m_surface.width, frame.width());
+    if (!frameMessage().isEmpty())
+        m_vertical.enabled = m_horizontal.enabled = false;
     syncBarWidgets();
     placeSurfaceFromBars();
+}
+
+void ctlImagePreview::disableBarsForMessage() {
+    if (frameMessage().isEmpty() || (!m_vertical.enabled && !m_horizontal.enabled))
+        return;
+    m_vertical.enabled = m_horizontal.enabled = false;
+    m_panning = false;
+    syncBarWidgets();
+}
+
+void ctlImagePreview::setNotice(const QString& text) {
+    m_notice = text;
+    UpdateScrollBars();
+    m_frame->update();
+}
+
+QString ctlImagePreview::frameMessage() const {
+    if (!m_renderer.errorText().isEmpty())
+        return QStringLiteral("This picture can no longer be shown.\n") + m_renderer.errorText();
+    return m_notice;
 }
 
 void ctlImagePreview::syncBarWidgets() {
@@ -357,7 +379,9 @@ void ctlImagePreview::refreshSurface() {
     m_renderer.setSurface(QSize(m_surface.width, m_surface.height), dpr);
     // Only a frame on screen draws; showing it draws what it then shows.
     if (m_frame->isVisible() && !m_holdDrawing) {
-        m_renderer.prepare(visibleSurfacePart(m_surface, frameSize(), dpr));
+        // A picture whose file has gone is found out only here, when it is first drawn.
+        if (!m_renderer.prepare(visibleSurfacePart(m_surface, frameSize(), dpr)))
+            disableBarsForMessage();
         m_idle->start();
         startBackgroundWork();
     }
@@ -518,11 +542,10 @@ void ctlImagePreview::paintFrame(QPainter& painter, const QRect& exposed) {
     const QPoint origin = surfaceDeviceOrigin(m_surface, dpr);
     const QRectF surfaceRect(origin.x() / dpr, origin.y() / dpr, m_surface.width, m_surface.height);
 
-    if (!m_renderer.errorText().isEmpty()) {
+    if (const QString message = frameMessage(); !message.isEmpty()) {
         painter.setPen(colours::toQColor(colours::systemColour(colours::kWindowText), palette()));
         const QRect box = m_frame->rect().adjusted(8, 8, -8, -8);
-        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("This picture can no longer be shown.\n%1").arg(m_renderer.errorText()));
+        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, message);
         return;
     }
     if (!m_renderer.hasPicture()) {

@@ -73,6 +73,13 @@ public:
     QSize frameSize() const;
     /// What the preview shows instead of the picture when it cannot be drawn; empty otherwise.
     QString errorText() const { return m_renderer.errorText(); }
+    /// Words the frame shows where a picture would be (a file that could not be read at all);
+    /// empty shows the picture. A picture set later is shown only once the notice is emptied.
+    QString notice() const { return m_notice; }
+    void setNotice(const QString& text);
+    /// The message the frame shows instead of a picture (the notice, or why the picture can no
+    /// longer be drawn); empty while there is a picture to show. The scroll bars stay disabled then.
+    QString frameMessage() const;
     const preview::PreviewRenderer& renderer() const { return m_renderer; }
     QMenu* zoomMenu() const { return m_menu; }
     QWidget* frameWidget() const;
@@ -104,6 +111,8 @@ private:
     void placeSurfaceFromBars();
     void setSurface(const preview::Surface& surface);
     void syncBarWidgets();
+    /// Disables both bars when the frame shows a message: there is nothing to scroll over.
+    void disableBarsForMessage();
     void refreshSurface();
     void zoomSliderMoved(int value);
     void idleWork();
@@ -122,6 +131,7 @@ private:
     void paintFrame(QPainter& painter, const QRect& exposed);
 
     PicturePtr m_picture;
+    QString m_notice;
     bool m_showZoomSlider = true;
     COLORREF m_borderColor = colours::systemColour(colours::kWindowText);
     short m_borderWidth = 1;

@@ -123,8 +123,10 @@ QLineEdit* frmImageProperties::addBox(const char* name, const char* labelName, c
     return box;
 }
 
-void frmImageProperties::ShowProperties(PicturePtr Picture, const QString& FileName) {
+void frmImageProperties::ShowProperties(PicturePtr Picture, const QString& FileName, const QString& unreadable) {
     m_preview->SetPicture(Picture);
+    m_preview->setNotice(
+        unreadable.isEmpty() ? QString() : QStringLiteral("This file cannot be shown as a picture.\n") + unreadable);
     const QString fileName = modFileSystem::GetFileNamePart(FileName);
     m_txtPath->setText(modFileSystem::GetFolderPart(FileName));
     m_txtFileName->setText(fileName);

@@ -23,8 +23,9 @@ public:
     explicit frmImageProperties(QWidget* parent = nullptr);
 
     /// Fills the window for `Picture`, loaded from `FileName` (a full path; may be empty), and shows
-    /// it without waiting for it.
-    void ShowProperties(PicturePtr Picture, const QString& FileName);
+    /// it without waiting for it. A file that could not be read at all comes without a picture and
+    /// with `unreadable`, why: the preview says so and the file's folder, name and size still show.
+    void ShowProperties(PicturePtr Picture, const QString& FileName, const QString& unreadable = {});
 
     ctlImagePreview* preview() const { return m_preview; }
     ctlWindowFrame* windowFrame() const { return m_frame; }

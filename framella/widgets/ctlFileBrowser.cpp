@@ -8,8 +8,11 @@
 #include "framella/widgets/ctlStyledButton.h"
 #include "platform/dialogs/DialogService.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardPaths>
 
 namespace {
 
@@ -60,6 +63,39 @@ QString serviceFilter(const QString& filter) {
     out += QChar(0);
     out += QChar(0);
     return out;
+}
+
+// The program a command line names: its quoted first part, or the longest run of words from its
+// start that names an existing file (a path with blanks, left unquoted), or its first word.
+QString programOf(const QString& commandLine) {
+    const QString text = commandLine.trimmed();
+    if (text.startsWith(QLatin1Char('"'))) {
+        const qsizetype end = text.indexOf(QLatin1Char('"'), 1);
+        return end < 0 ? text.mid(1) : text.mid(1, end - 1);
+    }
+    for (qsizetype end = text.size(); end > 0; end = text.lastIndexOf(QLatin1Char(' '), end - 1)) {
+        const QString candidate = text.left(end);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return text.section(QLatin1Char(' '), 0, 0);
+}
+
+// Where the browse dialog opens when the field names no folder of its own: beside the program the
+// field's command line names (found on the search path when it is a bare name), else in the home
+// folder, never in whatever folder the program happened to be started from.
+QString startFolderFor(const QString& commandLine) {
+    const QString program = programOf(commandLine);
+    if (!program.isEmpty()) {
+        const QString found = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+        if (QFileInfo(found).isAbsolute()) {
+            const QFileInfo info(found);
+            const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+            if (QFileInfo(folder).isDir())
+                return folder;
+        }
+    }
+    return QDir::homePath();
 }
 
 } // namespace
@@ -276,7 +312,7 @@ void ctlFileBrowser::askForFile() {
     request.flags = dialogs::fileflags::kFileMustExist | dialogs::fileflags::kHideReadOnly;
     request.filter = serviceFilter(m_filter);
     request.filterIndex = m_filterIndex;
-    request.initialDir = m_initialPath;
+    request.initialDir = m_initialPath.isEmpty() ? startFolderFor(m_rememberedFile) : m_initialPath;
     request.title = m_dialogCaption;
     request.file = m_rememberedFile;
     request.maxFile = kMaxPathChars;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -805,6 +806,10 @@ QImage ctlStyledButton::render(qreal dpr) const {
 // ---- interaction ------------------------------------------------------------------------------
 
 bool ctlStyledButton::pointerOver(const QPoint& global) const {
+    // On Wayland no window knows where it is on the screen, so screen positions only compare within
+    // one window, and Qt's own enter and leave tracking tells which widget the pointer is over.
+    if (m_hoverEnd == HoverEnd::LeaveEvent)
+        return underMouse() && rect().contains(mapFromGlobal(global));
     const QWidget* under = QApplication::widgetAt(global);
     return under == this;
 }
@@ -844,7 +849,8 @@ void ctlStyledButton::mouseMoveEvent(QMouseEvent* event) {
     if (!pointerOver(event->globalPosition().toPoint())) {
         redraw(kUp, false);
     } else if (buttons == 0 && !m_over) {
-        m_overTimer->start();
+        if (m_hoverEnd == HoverEnd::Poll)
+            m_overTimer->start();
         m_over = true;
         redraw(kUp, true);
         if (!m_entered) {
@@ -863,6 +869,18 @@ void ctlStyledButton::pollPointer() {
     if (pointerOver(QCursor::pos()))
         return;
     stopHover();
+}
+
+ctlStyledButton::HoverEnd ctlStyledButton::platformHoverEnd() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? HoverEnd::LeaveEvent : HoverEnd::Poll;
+}
+
+void ctlStyledButton::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    // On Wayland the cursor position is only known inside our windows, so no poll can see the
+    // pointer go out to another program's window; the leave event says it.
+    if (m_hoverEnd == HoverEnd::LeaveEvent && (m_entered || m_over))
+        stopHover();
 }
 
 void ctlStyledButton::stopHover() {

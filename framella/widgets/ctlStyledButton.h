@@ -17,7 +17,9 @@ template <typename Owner> class PropertyTable;
 /// The program's push button: drawn completely by itself in one of fourteen styles, with a hover
 /// look, a pressed look for the left mouse button and the space key, an optional toggle behaviour
 /// and a picture beside its caption. Owned by its parent widget; GUI thread only. The hover look
-/// is ended by a short poll that runs only while the pointer is over a button.
+/// is ended by a short poll that runs only while the pointer is over a button, or, where the window
+/// system tells the pointer's position only inside the program's own windows (Wayland), by the
+/// leave event.
 class ctlStyledButton : public QWidget {
     Q_OBJECT
 public:
@@ -120,6 +122,15 @@ public:
 
     QSize sizeHint() const override;
 
+    /// How the hover look ends: by the poll of the window under the pointer's screen position, or by
+    /// the leave event (the pointer's place then judged within the button's own window).
+    enum class HoverEnd { Poll, LeaveEvent };
+    /// LeaveEvent on Wayland, where windows do not know their place on the screen and the pointer's
+    /// position outside our windows is never known; Poll elsewhere.
+    static HoverEnd platformHoverEnd();
+    HoverEnd hoverEnd() const { return m_hoverEnd; }
+    void setHoverEnd(HoverEnd value) { m_hoverEnd = value; }
+
 Q_SIGNALS:
     void Click();
     void MouseDown(short& Button, short& Shift, float& X, float& Y);
@@ -148,6 +159,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     static constexpr int kUp = 0;
@@ -197,6 +209,7 @@ private:
     short m_mousePointer = 0;
     PicturePtr m_mouseIcon;
     bool m_default = false;
+    HoverEnd m_hoverEnd = platformHoverEnd();
 
     styledbutton::ColourRoles m_colours;
     styledbutton::CaptionLayout m_layout;

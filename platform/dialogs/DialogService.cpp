@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QIcon>
 #include <QMarginsF>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -14,6 +16,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
 namespace dialogs {
 
@@ -95,6 +98,21 @@ QColor toColour(COLORREF c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+// Qt's own file dialog opens small, and its size, type and date columns come out too narrow for
+// what they show ("291...tes"): it opens with room for a listing, the name column taking what the
+// others, each as wide as its contents, leave.
+void sizeFileDialog(QFileDialog& dialog) {
+    constexpr QSize kRoom(760, 460);
+    dialog.resize(dialog.sizeHint().expandedTo(kRoom));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
 } // namespace
 
 bool patternsAskForPrograms(const QString& patterns) {
@@ -129,6 +147,11 @@ QList<FilterPair> splitFilterPairs(const QString& filter) {
         pairs.append({parts[i], parts[i + 1]});
     }
     return pairs;
+}
+
+void useDesktopIconTheme() {
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 }
 
 FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& request) {
@@ -184,6 +207,8 @@ FileDialogOutcome QtDialogService::showFileDialog(const FileDialogRequest& reque
         dialog.setDefaultSuffix(request.defaultExt);
     if (!request.file.isEmpty())
         dialog.selectFile(request.file);
+
+    sizeFileDialog(dialog);
 
     if (dialog.exec() != QDialog::Accepted)
         return outcome;

@@ -151,6 +151,11 @@ public:
     virtual QString fileTitle(const QString& path) = 0;
 };
 
+/// Gives the standard dialogs (and every other themed icon of the program) the desktop's icon set;
+/// outside a desktop session, where Qt finds no theme of its own, Adwaita's. Both programs call it
+/// at start-up, so their file dialogs look alike. GUI thread, before the first window.
+void useDesktopIconTheme();
+
 /// The description and pattern pairs of a NUL-separated filter list, in order.
 struct FilterPair {
     QString description;

@@ -20,23 +20,26 @@ int twipsPerPixel(double dpi) {
     return std::max(1, static_cast<int>(std::lround(1440.0 / dpi)));
 }
 
-/// The checkerboard bar: a frameless window above all others that takes no input and no focus.
-class DragBarWindow final : public QWidget {
+/// The checkerboard bar over white. As a window (no parent) it floats above all others; as a child
+/// it lies over its siblings. It takes no input and no focus.
+class DragBar final : public QWidget {
 public:
-    DragBarWindow(const QRect& rect, const QBrush& pattern)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+    DragBar(const QBrush& pattern, QWidget* parent)
+        : QWidget(parent, parent ? Qt::WindowFlags(Qt::Widget)
+                                 : Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
           m_pattern(pattern.style() == Qt::NoBrush ? QBrush(Qt::black, Qt::Dense4Pattern) : pattern) {
+        setObjectName(QStringLiteral("dragBar"));
         setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setGeometry(rect);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
-        painter.setBrushOrigin(-pos()); // the checkerboard stays put on the screen as the bar moves
+        painter.setBrushOrigin(-pos()); // the checkerboard stays put as the bar moves
         painter.fillRect(rect(), m_pattern);
     }
 
@@ -45,6 +48,10 @@ private:
 };
 
 } // namespace
+
+std::unique_ptr<QWidget> makeDragBar(const QBrush& pattern, QWidget* parent) {
+    return std::make_unique<DragBar>(pattern, parent);
+}
 
 QPoint clampInto(QPoint p, const std::optional<QRect>& rect) {
     if (!rect || rect->isEmpty())
@@ -87,6 +94,10 @@ QRect QtScreenService::windowRect(const QWidget& widget) const {
     return screenRectOf(widget);
 }
 
+bool QtScreenService::drawsOnDisplay() const {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 void QtScreenService::invertBar(const QRect& screenRect, const QBrush& pattern) {
     const RectKey key{screenRect.x(), screenRect.y(), screenRect.width(), screenRect.height()};
     if (auto it = m_bars.find(key); it != m_bars.end()) {
@@ -95,7 +106,8 @@ void QtScreenService::invertBar(const QRect& screenRect, const QBrush& pattern) 
     }
     if (screenRect.width() <= 0 || screenRect.height() <= 0)
         return;
-    auto bar = std::make_unique<DragBarWindow>(screenRect, pattern);
+    std::unique_ptr<QWidget> bar = makeDragBar(pattern, nullptr);
+    bar->setGeometry(screenRect);
     bar->show();
     m_bars.emplace(key, std::move(bar));
 }

@@ -33,6 +33,9 @@ public:
     /// Inverts `screenRect` with `pattern` (a checkerboard brush). Inverting the same rectangle again
     /// restores the screen, which is how the bar is removed.
     virtual void invertBar(const QRect& screenRect, const QBrush& pattern) = 0;
+    /// Whether invertBar can show a bar anywhere on the display. Where it cannot (Wayland: a window
+    /// neither places itself nor draws outside its own surface), callers draw the bar in their window.
+    virtual bool drawsOnDisplay() const { return true; }
 };
 
 /// The real screen. The inverted bar is a small frameless window above everything else that shows
@@ -49,12 +52,17 @@ public:
     void releaseCursor() override;
     QRect windowRect(const QWidget& widget) const override;
     void invertBar(const QRect& screenRect, const QBrush& pattern) override;
+    bool drawsOnDisplay() const override;
 
 private:
     using RectKey = std::tuple<int, int, int, int>;
     std::optional<QRect> m_confinement;
     std::map<RectKey, std::unique_ptr<QWidget>> m_bars;
 };
+
+/// The drag bar: the checkerboard `pattern` over white, taking no input. Without a parent a frameless
+/// window above all others; with one a child widget over its siblings. Place it with setGeometry.
+std::unique_ptr<QWidget> makeDragBar(const QBrush& pattern, QWidget* parent);
 
 /// A point moved into a confinement rectangle (unchanged without one).
 QPoint clampInto(QPoint p, const std::optional<QRect>& rect);

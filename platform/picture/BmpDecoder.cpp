@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/BmpDecoder.h"
 
+#include "platform/picture/ColourProfiles.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace picture {
@@ -78,6 +81,8 @@ struct Header {
     std::size_t paletteAt = 0;
     std::size_t pixelsAt = 0;
     std::uint32_t imageSize = 0;
+    std::size_t profileAt = 0; ///< an embedded colour profile, when profileSize is not 0
+    std::size_t profileSize = 0;
 };
 
 DecodedImage fail(const char* why) {
@@ -110,20 +115,55 @@ std::vector<QRgb> readPalette(std::span<const std::byte> d, const Header& h) {
     return palette;
 }
 
+// Where the optional parts of a header lie, from the header's own start.
+constexpr std::size_t kV5ColourSpaceType = 56;
+constexpr std::size_t kV5ProfileOffset = 112;
+constexpr std::size_t kV5ProfileSize = 116;
+constexpr std::uint32_t kEmbeddedProfile = 0x4D424544; // 'MBED'
+constexpr std::size_t kV5HeaderSize = 124;
+
+/// Entries of the colour table the header declares (three or four bytes each), up to what the data
+/// could hold.
+std::size_t paletteBytes(std::span<const std::byte> d, const Header& h) {
+    const std::size_t entry = h.core ? 3 : 4;
+    std::size_t count = h.colours;
+    if (h.core || count == 0)
+        count = h.bits <= 8 ? std::size_t{1} << h.bits : 0;
+    return std::min(count, d.size()) * entry;
+}
+
+/// Bytes of uncompressed pixel rows, or 0 when the header does not tell (compressed data without a
+/// size, or a size beyond any file).
+std::size_t pixelBytes(const Header& h) {
+    if (h.compression != kRgb && h.compression != kBitFields && h.compression != kAlphaBitFields)
+        return h.imageSize;
+    const std::uint64_t bitsPerRow = static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(h.bits);
+    const std::uint64_t stride = (bitsPerRow + 31) / 32 * 4;
+    const std::uint64_t height = static_cast<std::uint64_t>(h.height);
+    if (stride == 0 || stride > (std::uint64_t{1} << 40) / height)
+        return 0;
+    return static_cast<std::size_t>(stride * height);
+}
+
 bool readHeader(std::span<const std::byte> d, Header& h, QString& why) {
-    if (d.size() < kFileHeaderSize + 12 || d[0] != std::byte{'B'} || d[1] != std::byte{'M'}) {
-        why = d.size() < kFileHeaderSize + 12 && d.size() >= 2 && d[0] == std::byte{'B'} && d[1] == std::byte{'M'}
-                  ? QStringLiteral("damaged header")
-                  : QStringLiteral("not a BMP file");
+    std::size_t at = 0; // where the bitmap header begins
+    const bool file = d.size() >= 2 && d[0] == std::byte{'B'} && d[1] == std::byte{'M'};
+    if (file) {
+        if (d.size() < kFileHeaderSize + 12) {
+            why = QStringLiteral("damaged header");
+            return false;
+        }
+        at = kFileHeaderSize;
+        h.pixelsAt = u32(d, 10);
+    } else if (!looksLikeDib(d)) {
+        why = QStringLiteral("not a BMP file");
         return false;
     }
-    const std::uint32_t infoSize = u32(d, 14);
-    if (infoSize < 12 || infoSize > d.size() - kFileHeaderSize) {
+    const std::uint32_t infoSize = u32(d, at);
+    if (infoSize < 12 || infoSize > d.size() - at) {
         why = QStringLiteral("damaged header");
         return false;
     }
-    h.pixelsAt = u32(d, 10);
-    std::size_t at = kFileHeaderSize;
     if (infoSize == 12) {
         h.core = true;
         h.width = u16(d, at + 4);
@@ -149,8 +189,18 @@ bool readHeader(std::span<const std::byte> d, Header& h, QString& why) {
                 h.masks[i] = u32(d, at + 40 + 4 * static_cast<std::size_t>(i));
             h.hasMasks = h.compression == kBitFields || h.compression == kAlphaBitFields;
         }
+        // A version 5 header may carry the picture's colour profile; a linked one (a file name) is
+        // never followed.
+        if (infoSize >= kV5HeaderSize && field(kV5ColourSpaceType) == kEmbeddedProfile) {
+            const std::size_t offset = field(kV5ProfileOffset);
+            const std::size_t size = field(kV5ProfileSize);
+            if (offset <= d.size() - at && size <= d.size() - at - offset) {
+                h.profileAt = at + offset;
+                h.profileSize = size;
+            }
+        }
     }
-    h.paletteAt = kFileHeaderSize + infoSize;
+    h.paletteAt = at + infoSize;
     if (h.height < 0) {
         h.topDown = true;
         h.height = -h.height;
@@ -175,12 +225,17 @@ bool readHeader(std::span<const std::byte> d, Header& h, QString& why) {
         why = QStringLiteral("BMP with Huffman-compressed pixels");
         return false;
     }
-    // Where the header does not say where the pixels start, they follow the palette.
-    if (h.pixelsAt < h.paletteAt || h.pixelsAt >= d.size()) {
-        std::size_t paletteBytes = 0;
-        if (h.bits <= 8)
-            paletteBytes = (h.core ? 3u : 4u) * (h.colours != 0 && h.colours < 256 ? h.colours : (1u << h.bits));
-        h.pixelsAt = h.paletteAt + paletteBytes;
+    // A bare header has its pixels right after the colour table. A file says where they start;
+    // where it does not say so sensibly, they too follow the table. An offset into the table (a
+    // writer that forgot the table) is corrected when the pixels fit after the table, as other
+    // readers do; a file whose table is shorter than declared keeps its offset.
+    const std::size_t paletteEnd = h.paletteAt + paletteBytes(d, h);
+    if (!file || h.pixelsAt < h.paletteAt || h.pixelsAt >= d.size()) {
+        h.pixelsAt = paletteEnd;
+    } else if (h.pixelsAt < paletteEnd && paletteEnd < d.size()) {
+        const std::size_t needed = pixelBytes(h);
+        if (needed != 0 && needed <= d.size() - paletteEnd)
+            h.pixelsAt = paletteEnd;
     }
     return true;
 }
@@ -375,6 +430,8 @@ DecodedImage decodeEmbedded(std::span<const std::byte> d, const Header& h, const
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    // Qt makes a PNG's gamma chunks a colour space too; only an embedded profile counts.
+    const bool profiled = jpeg || pngHasIccProfile(buffer);
     QImageReader reader(&buffer, jpeg ? "jpeg" : "png");
     reader.setDecideFormatFromContent(false);
     reader.setAutoDetectImageFormat(false);
@@ -387,6 +444,8 @@ DecodedImage decodeEmbedded(std::span<const std::byte> d, const Header& h, const
     if (image.isNull())
         return fail(damaged);
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (!profiled)
+        image.setColorSpace(QColorSpace());
     return DecodedImage{std::move(image), {}};
 }
 
@@ -450,10 +509,34 @@ DecodedImage decode(std::span<const std::byte> d, const DecodeLimits& limits) {
         decodeRows(d, h, palette, useChannels, image);
     if (alpha && !rle && h.bits != 64)
         dropEmptyAlpha(image);
+    if (h.profileSize != 0) {
+        const QByteArray icc(reinterpret_cast<const char*>(d.data() + h.profileAt),
+                             static_cast<qsizetype>(std::min<std::size_t>(h.profileSize, 0x7FFFFFFF)));
+        image.setColorSpace(colourSpaceOfProfile(icc));
+    }
     return DecodedImage{std::move(image), {}};
 }
 
 } // namespace
+
+bool looksLikeDib(std::span<const std::byte> d) {
+    if (d.size() < 16)
+        return false;
+    const std::uint32_t size = u32(d, 0);
+    if (size == 12)
+        return u16(d, 4) > 0 && u16(d, 6) > 0 && u16(d, 8) == 1 &&
+               (u16(d, 10) == 1 || u16(d, 10) == 4 || u16(d, 10) == 8 || u16(d, 10) == 24);
+    static constexpr std::uint32_t kSizes[] = {16, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kSizes), std::end(kSizes), size) == std::end(kSizes) || d.size() < 20)
+        return false;
+    const auto width = static_cast<std::int32_t>(u32(d, 4));
+    const auto height = static_cast<std::int32_t>(u32(d, 8));
+    static constexpr std::uint32_t kBits[] = {1, 2, 4, 8, 16, 24, 32, 64};
+    const std::uint32_t bits = u16(d, 14);
+    return width > 0 && height != 0 && height != std::numeric_limits<std::int32_t>::min() && u16(d, 12) == 1 &&
+           std::find(std::begin(kBits), std::end(kBits), bits) != std::end(kBits) &&
+           (size < 20 || u32(d, 16) <= kAlphaBitFields);
+}
 
 DecodedImage decodeBmp(std::span<const std::byte> data, const DecodeLimits& limits) {
     try {

@@ -3,12 +3,16 @@
 
 #include "common/Font.h"
 #include "platform/picture/BmpDecoder.h"
+#include "platform/picture/EmfPlusPlayer.h"
 
-#include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTransform>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 #include <vector>
@@ -100,8 +105,44 @@ enum Record : std::uint32_t {
     PolyDraw16 = 92,
     CreateDibPatternBrushPt = 94,
     ExtCreatePen = 95,
+    FillRgn = 71,
+    FrameRgn = 72,
+    InvertRgn = 73,
+    PaintRgn = 74,
+    SelectPalette = 48,
+    CreatePalette = 49,
+    SetPaletteEntries = 50,
+    Comment = 70,
     AlphaBlend = 114,
+    TransparentBlt = 116,
+    GradientFill = 118,
 };
+
+// Raster operations of the bitmap records (source, destination and the brush's pattern).
+enum Rop : std::uint32_t {
+    RopBlackness = 0x00000042,
+    RopNotSrcErase = 0x001100A6,
+    RopNotSrcCopy = 0x00330008,
+    RopSrcErase = 0x00440328,
+    RopDstInvert = 0x00550009,
+    RopPatInvert = 0x005A0049,
+    RopSrcInvert = 0x00660046,
+    RopSrcAnd = 0x008800C6,
+    RopNop = 0x00AA0029,
+    RopMergePaint = 0x00BB0226,
+    RopMergeCopy = 0x00C000CA,
+    RopSrcCopy = 0x00CC0020,
+    RopSrcPaint = 0x00EE0086,
+    RopPatCopy = 0x00F00021,
+    RopWhiteness = 0x00FF0062,
+};
+
+// The colours of the default logical palette.
+constexpr QRgb kDefaultPalette[] = {qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),     qRgb(128, 128, 0),
+                                    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128),   qRgb(192, 192, 192),
+                                    qRgb(192, 220, 192), qRgb(166, 202, 240), qRgb(255, 251, 240), qRgb(160, 160, 164),
+                                    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),     qRgb(255, 255, 0),
+                                    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255),   qRgb(255, 255, 255)};
 
 std::uint32_t u32(std::span<const std::byte> d, std::size_t at) {
     return std::to_integer<std::uint32_t>(d[at]) | (std::to_integer<std::uint32_t>(d[at + 1]) << 8) |
@@ -145,11 +186,14 @@ struct Font {
     double escapement = 0; // degrees, counter-clockwise
 };
 
+using Colours = std::vector<QRgb>;
+
 struct Object {
-    enum class Kind { Pen, Brush, Font } kind = Kind::Pen;
+    enum class Kind { Pen, Brush, Font, Palette } kind = Kind::Pen;
     Pen pen;
     Brush brush;
     Font font;
+    Colours palette;
 };
 
 // The device-context state SaveDC keeps.
@@ -171,6 +215,7 @@ struct State {
     bool clockwise = false;
     std::optional<QPainterPath> clip; // in device units
     QPointF position;
+    std::shared_ptr<const Colours> palette; // none: the default palette
 };
 
 Font defaultFont() {
@@ -183,8 +228,13 @@ Font defaultFont() {
 class Player {
 public:
     Player(std::span<const std::byte> d, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
-           const EmfLimits& limits)
-        : m_d(d), m_painter(painter), m_decodeLimits(decodeLimits), m_limits(limits) {
+           const EmfLimits& limits, EmfBudget& budget, EmfStream stream)
+        : m_d(d),
+          m_painter(painter),
+          m_decodeLimits(decodeLimits),
+          m_limits(limits),
+          m_budget(budget),
+          m_stream(stream) {
         m_state.font = defaultFont();
         // Device units of the reference device per HIMETRIC unit; the frame maps onto `frame`.
         const double devicePx[2] = {static_cast<double>(i32(d, 72)), static_cast<double>(i32(d, 76))};
@@ -204,15 +254,23 @@ public:
                            QTransform::fromTranslate(frame.x(), frame.y()) * painter.worldTransform();
         m_baseClip = painter.hasClipping() ? std::optional<QPainterPath>(painter.clipPath() * painter.worldTransform())
                                            : std::nullopt;
+        QPainterPath frameArea;
+        frameArea.addRect(QRectF(left, top, width, height));
+        m_frameArea = frameArea * m_deviceToTarget;
     }
 
     bool play() {
-        QElapsedTimer timer;
-        timer.start();
         m_painter.save();
         m_painter.setRenderHint(QPainter::Antialiasing, true);
         m_painter.setRenderHint(QPainter::TextAntialiasing, true);
         m_painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (m_stream == EmfStream::Automatic) {
+            const EmfPlusScan scan = scanEmfPlus(m_d);
+            if (scan.playPlus())
+                m_plus = std::make_unique<EmfPlusPlayer>(
+                    EmfPlusPlayer::Target{m_painter, m_deviceToTarget, m_baseClip, m_clipOwner, m_frameArea}, scan,
+                    m_decodeLimits, m_limits, m_budget);
+        }
         bool finished = false;
         std::size_t pos = 0;
         std::size_t count = 0;
@@ -225,14 +283,21 @@ public:
                 finished = true;
                 break;
             }
-            if (++count > m_limits.maxRecords)
+            if (m_budget.recordsLeft == 0)
                 break;
-            if (count % 256 == 0 && timer.elapsed() > m_limits.maxDrawTime.count())
+            --m_budget.recordsLeft;
+            if (++count % 256 == 0 && m_budget.expired())
                 break;
             m_record = m_d.subspan(pos, size);
-            record(type);
+            if (m_plus && type == Comment) {
+                if (const auto records = emfPlusRecordsOf(m_record); records && !m_plus->play(*records))
+                    break;
+            } else {
+                record(type);
+            }
             pos += size;
         }
+        m_plus.reset();
         m_painter.restore();
         return finished;
     }
@@ -304,7 +369,18 @@ private:
 
     void applyTransform() { m_painter.setWorldTransform(logicalToTarget()); }
 
+    // Whether the plain records draw now: not while EMF+ records stand in for them. Readies the
+    // painter's clip when the EMF+ records had set their own.
+    bool drawing() {
+        if (m_plus && !m_plus->drawsPlainRecords())
+            return false;
+        if (m_clipOwner != ClipOwner::Plain)
+            applyClip();
+        return true;
+    }
+
     void applyClip() {
+        m_clipOwner = ClipOwner::Plain;
         std::optional<QPainterPath> clip;
         if (m_state.clip)
             clip = *m_state.clip * m_deviceToTarget;
@@ -338,6 +414,8 @@ private:
     }
 
     void fillAndStroke(const QPainterPath& path, bool fill, bool stroke) {
+        if (!drawing())
+            return;
         applyTransform();
         if (fill && !m_state.brush.null) {
             if (m_state.brush.hatched && m_state.opaqueBk)
@@ -535,20 +613,55 @@ private:
         }
     }
 
-    QImage dib(std::size_t bmiAt, std::size_t bmiSize, std::size_t bitsAt, std::size_t bitsSize) const {
+    // A bitmap's colour table of 16-bit indices into the selected logical palette, as the colours
+    // themselves.
+    QByteArray paletteColours(std::span<const std::byte> bmi) const {
+        const std::uint32_t headerSize = u32(bmi, 0);
+        if (headerSize < 40 || headerSize > bmi.size())
+            return {};
+        const unsigned bits = static_cast<std::uint16_t>(i16(bmi, 14));
+        std::size_t entries = u32(bmi, 32);
+        if (entries == 0 && bits <= 8)
+            entries = std::size_t{1} << bits;
+        entries = std::min<std::size_t>({entries, 256, (bmi.size() - headerSize) / 2});
+        QByteArray out(reinterpret_cast<const char*>(bmi.data()), static_cast<qsizetype>(headerSize));
+        const Colours fallback(std::begin(kDefaultPalette), std::end(kDefaultPalette));
+        const Colours& palette = m_state.palette ? *m_state.palette : fallback;
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::size_t index = static_cast<std::uint16_t>(i16(bmi, headerSize + 2 * i));
+            const QRgb c = palette.empty() ? qRgb(0, 0, 0) : palette[std::min(index, palette.size() - 1)];
+            const char quad[4] = {static_cast<char>(qBlue(c)), static_cast<char>(qGreen(c)), static_cast<char>(qRed(c)),
+                                  0};
+            out.append(quad, 4);
+        }
+        // The table now holds four bytes an entry; the header says how many.
+        const auto count = static_cast<std::uint32_t>(entries);
+        for (int i = 0; i < 4; ++i)
+            out[32 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        return out;
+    }
+
+    QImage dib(std::size_t bmiAt, std::size_t bmiSize, std::size_t bitsAt, std::size_t bitsSize,
+               std::uint32_t usage = 0) const {
         if (bmiSize < 12 || bmiAt > m_record.size() || bmiSize > m_record.size() - bmiAt || bitsAt > m_record.size() ||
             bitsSize > m_record.size() - bitsAt)
             return {};
+        QByteArray info(reinterpret_cast<const char*>(m_record.data() + bmiAt), static_cast<qsizetype>(bmiSize));
+        if (usage == 1) { // the colour table indexes the logical palette
+            info = paletteColours(m_record.subspan(bmiAt, bmiSize));
+            if (info.isEmpty())
+                return {};
+        }
         // The device-independent bitmap read as the bitmap file it would be.
         QByteArray file("BM", 2);
         const auto le32 = [&file](std::uint32_t v) {
             for (int i = 0; i < 4; ++i)
                 file.append(static_cast<char>((v >> (8 * i)) & 0xFF));
         };
-        le32(static_cast<std::uint32_t>(14 + bmiSize + bitsSize));
+        le32(static_cast<std::uint32_t>(14 + static_cast<std::size_t>(info.size()) + bitsSize));
         le32(0);
-        le32(static_cast<std::uint32_t>(14 + bmiSize));
-        file.append(reinterpret_cast<const char*>(m_record.data() + bmiAt), static_cast<qsizetype>(bmiSize));
+        le32(static_cast<std::uint32_t>(14 + info.size()));
+        file.append(info);
         file.append(reinterpret_cast<const char*>(m_record.data() + bitsAt), static_cast<qsizetype>(bitsSize));
         DecodedImage decoded =
             decodeBmp({reinterpret_cast<const std::byte*>(file.constData()), static_cast<std::size_t>(file.size())},
@@ -556,37 +669,133 @@ private:
         return decoded.image;
     }
 
-    void drawBitmap(const QRectF& dest, const QImage& image, const QRectF& source, double opacity = 1.0) {
-        if (image.isNull() || dest.isEmpty())
+    // The composition a raster operation stands for, on engines that combine pixels bit by bit.
+    static std::optional<QPainter::CompositionMode> rasterMode(std::uint32_t rop) {
+        switch (rop) {
+        case RopSrcAnd:
+            return QPainter::RasterOp_SourceAndDestination;
+        case RopSrcPaint:
+            return QPainter::RasterOp_SourceOrDestination;
+        case RopSrcInvert:
+        case RopPatInvert:
+            return QPainter::RasterOp_SourceXorDestination;
+        case RopSrcErase:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case RopNotSrcCopy:
+            return QPainter::RasterOp_NotSource;
+        case RopNotSrcErase:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        case RopMergePaint:
+            return QPainter::RasterOp_NotSourceOrDestination;
+        case RopDstInvert:
+            return QPainter::RasterOp_NotDestination;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Engines without bitwise operations (PDF, SVG) get the nearest blend, or nothing where none
+    // comes near.
+    static std::optional<QPainter::CompositionMode> blendMode(std::uint32_t rop) {
+        switch (rop) {
+        case RopSrcAnd:
+            return QPainter::CompositionMode_Multiply;
+        case RopSrcPaint:
+            return QPainter::CompositionMode_Lighten;
+        case RopSrcInvert:
+            return QPainter::CompositionMode_Difference;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    void drawBitmap(const QRectF& dest, const QImage& image, const QRectF& source, double opacity = 1.0,
+                    std::uint32_t rop = RopSrcCopy) {
+        if (image.isNull() || dest.isEmpty() || rop == RopNop || !drawing())
             return;
         applyTransform();
         m_painter.save();
         m_painter.setOpacity(m_painter.opacity() * opacity);
-        m_painter.drawImage(dest, image, source);
+        if (rop == RopBlackness || rop == RopWhiteness) {
+            m_painter.fillRect(dest, rop == RopBlackness ? Qt::black : Qt::white);
+            m_painter.restore();
+            return;
+        }
+        if (rop == RopPatCopy || rop == RopPatInvert || rop == RopDstInvert) {
+            patternBlit(dest, rop);
+            m_painter.restore();
+            return;
+        }
+        QImage drawn = image;
+        if (rop != RopSrcCopy && rop != RopMergeCopy) {
+            const QPaintEngine* engine = m_painter.paintEngine();
+            if (engine && engine->hasFeature(QPaintEngine::RasterOpModes)) {
+                if (const auto mode = rasterMode(rop)) {
+                    // Bitwise operations see the opaque colours; they would not blend edges anyway.
+                    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                    m_painter.setRenderHint(QPainter::Antialiasing, false);
+                    drawn = drawn.convertToFormat(QImage::Format_RGB32);
+                    m_painter.setCompositionMode(*mode);
+                }
+            } else if (rop == RopNotSrcCopy) {
+                drawn = drawn.convertToFormat(QImage::Format_RGB32);
+                drawn.invertPixels();
+            } else if (const auto blend = blendMode(rop);
+                       blend && engine && engine->hasFeature(QPaintEngine::BlendModes)) {
+                m_painter.setCompositionMode(*blend);
+            } else {
+                m_painter.restore();
+                return;
+            }
+        }
+        m_painter.drawImage(dest, drawn, source);
         m_painter.restore();
+    }
+
+    // Operations of the brush's pattern with the destination, with no source bitmap.
+    void patternBlit(const QRectF& dest, std::uint32_t rop) {
+        const QPaintEngine* engine = m_painter.paintEngine();
+        const bool bitwise = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+        if (rop == RopPatCopy) {
+            if (!m_state.brush.null)
+                m_painter.fillRect(dest, m_state.brush.brush);
+            return;
+        }
+        if (!bitwise)
+            return; // inverting what lies beneath needs the pixels
+        m_painter.setRenderHint(QPainter::Antialiasing, false);
+        m_painter.setCompositionMode(rop == RopDstInvert ? QPainter::RasterOp_NotDestination
+                                                         : QPainter::RasterOp_SourceXorDestination);
+        m_painter.fillRect(dest, rop == RopDstInvert || m_state.brush.null ? QBrush(Qt::black) : m_state.brush.brush);
     }
 
     void blit(std::uint32_t type) {
         if (type == StretchDIBits) {
             const QRectF dest(int32(24), int32(28), int32(72), int32(76));
             const QRectF source(int32(32), int32(36), int32(40), int32(44));
-            const QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60));
+            const QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60), uint32(64));
             // A bitmap stored bottom-up counts its source rows from the bottom.
             QRectF from = source;
             if (!image.isNull() && uint32(52) >= 40 && int32(uint32(48) + 8) > 0)
                 from.moveTop(image.height() - source.y() - source.height());
-            drawBitmap(dest.normalized(), image, from);
+            const std::uint32_t rop = uint32(68);
+            if (image.isNull() && (rop == RopPatCopy || rop == RopPatInvert || rop == RopDstInvert ||
+                                   rop == RopBlackness || rop == RopWhiteness)) {
+                drawBitmap(dest.normalized(), QImage(1, 1, QImage::Format_RGB32), QRectF(0, 0, 1, 1), 1.0, rop);
+                return;
+            }
+            drawBitmap(dest.normalized(), image, from, 1.0, rop);
             return;
         }
         if (type == SetDIBitsToDevice) {
-            const QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60));
+            const QImage image = dib(uint32(48), uint32(52), uint32(56), uint32(60), uint32(64));
             const QRectF dest(int32(24), int32(28), int32(40), int32(44));
             drawBitmap(dest, image, QRectF(int32(32), int32(36), int32(40), int32(44)));
             return;
         }
         const QRectF dest(int32(24), int32(28), int32(32), int32(36));
-        const bool stretched = type == StretchBlt || type == AlphaBlend;
-        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96));
+        const bool stretched = type == StretchBlt || type == AlphaBlend || type == TransparentBlt;
+        const QImage image = dib(uint32(84), uint32(88), uint32(92), uint32(96), uint32(80));
         const QRectF source(int32(44), int32(48), stretched ? int32(100) : int32(32),
                             stretched ? int32(104) : int32(36));
         if (type == AlphaBlend) {
@@ -598,19 +807,29 @@ private:
             drawBitmap(dest.normalized(), img, source, constant);
             return;
         }
-        if (!image.isNull()) {
-            drawBitmap(dest.normalized(), image, source);
+        if (type == TransparentBlt) {
+            // One colour of the source is left out.
+            QImage img = image.convertToFormat(QImage::Format_ARGB32);
+            const QRgb transparent = colorRef(uint32(40)).rgb();
+            for (int y = 0; y < img.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                for (int x = 0; x < img.width(); ++x)
+                    if ((line[x] | 0xFF000000u) == transparent)
+                        line[x] = 0;
+            }
+            drawBitmap(dest.normalized(), img, source);
             return;
         }
-        // No source bitmap: a pattern fill with the brush, or plain black or white.
         const std::uint32_t rop = uint32(40);
-        applyTransform();
-        if (rop == 0x00000042)
-            m_painter.fillRect(dest.normalized(), Qt::black);
-        else if (rop == 0x00FF0062)
-            m_painter.fillRect(dest.normalized(), Qt::white);
-        else if (!m_state.brush.null)
-            m_painter.fillRect(dest.normalized(), m_state.brush.brush);
+        if (!image.isNull()) {
+            drawBitmap(dest.normalized(), image, source, 1.0, rop);
+            return;
+        }
+        // No source bitmap: a pattern operation with the brush, or plain black or white.
+        const bool own =
+            rop == RopBlackness || rop == RopWhiteness || rop == RopPatInvert || rop == RopDstInvert || rop == RopNop;
+        drawBitmap(dest.normalized(), QImage(1, 1, QImage::Format_RGB32), QRectF(0, 0, 1, 1), 1.0,
+                   own ? rop : RopPatCopy);
     }
 
     void text(bool wide) {
@@ -638,6 +857,8 @@ private:
         if (offDx != 0 && offDx <= m_record.size() && chars <= (m_record.size() - offDx) / 4)
             for (std::size_t i = 0; i < chars; ++i)
                 dx.push_back(int32(offDx + 4 * i));
+        if (!drawing())
+            return;
         applyTransform();
         if ((options & 0x2) && hasBox) // opaque: the box is filled with the background colour
             m_painter.fillRect(box, m_state.bkColour);
@@ -653,6 +874,24 @@ private:
         QFont font = m_state.font.font;
         font.setPixelSize(static_cast<int>(kLayoutPx));
         const QFontMetricsF metrics(font);
+        // Glyph numbers of the font rather than characters, as printer drivers and EMF+ writers leave them.
+        const bool glyphIndices = options & 0x10;
+        const QRawFont raw = glyphIndices ? QRawFont::fromFont(font) : QRawFont();
+        const auto glyphsOf = [](const QString& run) {
+            QList<quint32> glyphs;
+            for (QChar c : run)
+                glyphs.append(c.unicode());
+            return glyphs;
+        };
+        const auto advanceOf = [&](const QString& run) {
+            if (!glyphIndices)
+                return metrics.horizontalAdvance(run);
+            double sum = 0;
+            if (raw.isValid())
+                for (const QPointF& a : raw.advancesForGlyphIndexes(glyphsOf(run)))
+                    sum += a.x();
+            return sum;
+        };
         double height = std::abs(m_state.font.height);
         if (height == 0)
             height = 12;
@@ -667,7 +906,7 @@ private:
             for (double d : dx)
                 width += d / scale;
         else
-            width = metrics.horizontalAdvance(string);
+            width = advanceOf(string);
         double x = 0;
         const std::uint32_t horizontal = m_state.textAlign & 6;
         if (horizontal == 6)
@@ -703,6 +942,31 @@ private:
                               std::abs(device.m11()) > 4 * std::abs(device.m22()) ||
                               std::abs(device.m22()) > 4 * std::abs(device.m11());
         const auto drawRun = [&](QPointF at, const QString& run) {
+            if (glyphIndices) {
+                if (!raw.isValid())
+                    return;
+                QGlyphRun glyphRun;
+                glyphRun.setRawFont(raw);
+                const QList<quint32> glyphs = glyphsOf(run);
+                QList<QPointF> positions;
+                double along = 0;
+                const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+                for (const QPointF& a : advances) {
+                    positions.append(QPointF(along, 0));
+                    along += a.x();
+                }
+                glyphRun.setGlyphIndexes(glyphs);
+                glyphRun.setPositions(positions);
+                if (outlines) {
+                    QPainterPath path;
+                    for (qsizetype i = 0; i < glyphs.size(); ++i)
+                        path.addPath(raw.pathForGlyph(glyphs[i]).translated(at + positions[i]));
+                    m_painter.fillPath(path, m_state.textColour);
+                } else {
+                    m_painter.drawGlyphRun(at, glyphRun);
+                }
+                return;
+            }
             if (outlines) {
                 QPainterPath path;
                 path.addText(at, font, run);
@@ -778,7 +1042,7 @@ private:
     void createPen(bool extended) {
         Pen p;
         const std::uint32_t style = extended ? uint32(28) : uint32(12);
-        p.width = extended ? uint32(32) : int32(16);
+        p.width = extended ? uint32(32) : std::abs(static_cast<double>(int32(16)));
         p.colour = colorRef(extended ? uint32(40) : uint32(24));
         p.style = penStyle(style);
         p.null = p.style == Qt::NoPen || (extended && uint32(36) == 1);
@@ -829,7 +1093,7 @@ private:
 
     void createPatternBrush() {
         Brush b;
-        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28));
+        const QImage image = dib(uint32(16), uint32(20), uint32(24), uint32(28), uint32(12));
         if (image.isNull())
             b.brush = QBrush(Qt::gray);
         else
@@ -907,7 +1171,49 @@ private:
         case Object::Kind::Font:
             m_state.font = it->second.font;
             break;
+        case Object::Kind::Palette:
+            break; // palettes are selected by their own record
         }
+    }
+
+    void createPalette() {
+        Object o;
+        o.kind = Object::Kind::Palette;
+        const std::size_t count = std::min<std::size_t>(static_cast<std::uint16_t>(i16(m_record, 14)), 1024);
+        for (std::size_t i = 0; i < count && 16 + 4 * i + 4 <= m_record.size(); ++i) {
+            const std::uint32_t e = uint32(16 + 4 * i);
+            o.palette.push_back(qRgb(static_cast<int>(e & 0xFF), static_cast<int>((e >> 8) & 0xFF),
+                                     static_cast<int>((e >> 16) & 0xFF)));
+        }
+        store(uint32(8), o);
+    }
+
+    void setPaletteEntries() {
+        const auto it = m_objects.find(uint32(8));
+        if (it == m_objects.end() || it->second.kind != Object::Kind::Palette)
+            return;
+        Colours& palette = it->second.palette;
+        const std::size_t start = uint32(12);
+        const std::size_t count = uint32(16);
+        if (start > 1024 || count > 1024)
+            return;
+        if (palette.size() < start + count)
+            palette.resize(start + count, qRgb(0, 0, 0));
+        for (std::size_t i = 0; i < count && 20 + 4 * i + 4 <= m_record.size(); ++i) {
+            const std::uint32_t e = uint32(20 + 4 * i);
+            palette[start + i] =
+                qRgb(static_cast<int>(e & 0xFF), static_cast<int>((e >> 8) & 0xFF), static_cast<int>((e >> 16) & 0xFF));
+        }
+    }
+
+    void selectPalette(std::uint32_t index) {
+        if (index & kStockObject) {
+            m_state.palette.reset();
+            return;
+        }
+        const auto it = m_objects.find(index);
+        if (it != m_objects.end() && it->second.kind == Object::Kind::Palette)
+            m_state.palette = std::make_shared<const Colours>(it->second.palette);
     }
 
     // Clip paths are kept in device units.
@@ -951,12 +1257,117 @@ private:
             }
             return;
         }
-        const std::size_t n = uint32(16 + 8);
+        combineClip(regionAt(16), mode);
+    }
+
+    // The rectangles of region data at `at` (a 32-byte header, then the rectangles).
+    QPainterPath regionAt(std::size_t at) const {
+        const std::size_t n = uint32(at + 8);
         QPainterPath region;
-        for (std::size_t i = 0; i < n && 16 + 32 + 16 * (i + 1) <= m_record.size(); ++i)
-            region.addRect(rect(16 + 32 + 16 * i));
-        region = region.simplified();
-        combineClip(region, mode);
+        for (std::size_t i = 0; i < n && i < 100000 && at + 32 + 16 * (i + 1) <= m_record.size(); ++i)
+            region.addRect(rect(at + 32 + 16 * i));
+        return region.simplified();
+    }
+
+    // Region fills: with a brush object, with the current brush, as a frame, or inverting.
+    void regionFill(std::uint32_t type) {
+        if (!drawing())
+            return;
+        applyTransform();
+        if (type == PaintRgn) {
+            if (!m_state.brush.null)
+                m_painter.fillPath(regionAt(28), m_state.brush.brush);
+            return;
+        }
+        if (type == InvertRgn) {
+            const QPaintEngine* engine = m_painter.paintEngine();
+            if (!engine || !engine->hasFeature(QPaintEngine::RasterOpModes))
+                return;
+            m_painter.save();
+            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+            m_painter.fillPath(regionAt(28), Qt::black);
+            m_painter.restore();
+            return;
+        }
+        const auto it = m_objects.find(uint32(28));
+        Brush brush;
+        if (uint32(28) & kStockObject) {
+            const Brush saved = m_state.brush;
+            selectStock(uint32(28) & 0x7FFFFFFF);
+            brush = m_state.brush;
+            m_state.brush = saved;
+        } else if (it != m_objects.end() && it->second.kind == Object::Kind::Brush) {
+            brush = it->second.brush;
+        } else {
+            return;
+        }
+        if (brush.null)
+            return;
+        if (type == FillRgn) {
+            m_painter.fillPath(regionAt(32), brush.brush);
+            return;
+        }
+        // A frame: the region less itself shrunk by the frame's width and height.
+        const QPainterPath region = regionAt(40);
+        const double w = std::abs(int32(32));
+        const double h = std::abs(int32(36));
+        QPainterPath inner;
+        for (const QPolygonF& poly : region.toFillPolygons()) {
+            const QRectF r = poly.boundingRect().adjusted(w, h, -w, -h);
+            if (r.isValid())
+                inner.addRect(r);
+        }
+        m_painter.fillPath(region.subtracted(inner), brush.brush);
+    }
+
+    // Gradient fills: rectangles shaded across or down, triangles in their vertices' mean colour.
+    void gradientFill() {
+        if (!drawing())
+            return;
+        const std::size_t vertices = uint32(24);
+        const std::size_t shapes = uint32(28);
+        const std::uint32_t mode = uint32(32);
+        if (vertices > m_record.size() / 16 || 36 + vertices * 16 > m_record.size())
+            return;
+        const auto vertex = [&](std::size_t i, QPointF& at, QColor& colour) {
+            if (i >= vertices)
+                return false;
+            const std::size_t v = 36 + 16 * i;
+            at = point(v);
+            const auto channel = [&](std::size_t o) {
+                return static_cast<int>(static_cast<std::uint16_t>(i16(m_record, v + o)) >> 8);
+            };
+            colour = QColor(channel(8), channel(10), channel(12));
+            return true;
+        };
+        applyTransform();
+        const std::size_t at = 36 + vertices * 16;
+        const std::size_t each = mode == 2 ? 12 : 8;
+        for (std::size_t k = 0; k < shapes && k < 100000 && at + each * (k + 1) <= m_record.size(); ++k) {
+            const std::size_t g = at + each * k;
+            QPointF a, b, c;
+            QColor ca, cb, cc;
+            if (mode == 2) {
+                if (!vertex(uint32(g), a, ca) || !vertex(uint32(g + 4), b, cb) || !vertex(uint32(g + 8), c, cc))
+                    continue;
+                QPainterPath triangle;
+                triangle.addPolygon(QPolygonF({a, b, c}));
+                triangle.closeSubpath();
+                m_painter.fillPath(triangle, QColor((ca.red() + cb.red() + cc.red()) / 3,
+                                                    (ca.green() + cb.green() + cc.green()) / 3,
+                                                    (ca.blue() + cb.blue() + cc.blue()) / 3));
+                continue;
+            }
+            if (!vertex(uint32(g), a, ca) || !vertex(uint32(g + 4), b, cb))
+                continue;
+            const QRectF r = QRectF(a, b).normalized();
+            QLinearGradient gradient(mode == 0 ? QPointF(a.x(), 0) : QPointF(0, a.y()),
+                                     mode == 0 ? QPointF(b.x(), 0) : QPointF(0, b.y()));
+            gradient.setColorAt(0, ca);
+            gradient.setColorAt(1, cb);
+            m_painter.fillRect(r, gradient);
+        }
     }
 
     void record(std::uint32_t type) {
@@ -1045,6 +1456,8 @@ private:
             break;
         }
         case SetPixelV:
+            if (!drawing())
+                break;
             applyTransform();
             m_painter.fillRect(QRectF(point(8), QSizeF(1, 1)), colorRef(uint32(16)));
             break;
@@ -1144,6 +1557,15 @@ private:
         case CreateDibPatternBrushPt:
             createPatternBrush();
             break;
+        case CreatePalette:
+            createPalette();
+            break;
+        case SetPaletteEntries:
+            setPaletteEntries();
+            break;
+        case SelectPalette:
+            selectPalette(uint32(8));
+            break;
         case ExtCreateFontIndirectW:
             createFont();
             break;
@@ -1193,11 +1615,21 @@ private:
         case ExtSelectClipRgn:
             regionClip();
             break;
+        case FillRgn:
+        case FrameRgn:
+        case InvertRgn:
+        case PaintRgn:
+            regionFill(type);
+            break;
+        case GradientFill:
+            gradientFill();
+            break;
         case BitBlt:
         case StretchBlt:
         case StretchDIBits:
         case SetDIBitsToDevice:
         case AlphaBlend:
+        case TransparentBlt:
             blit(type);
             break;
         case ExtTextOutA:
@@ -1214,8 +1646,13 @@ private:
     QPainter& m_painter;
     DecodeLimits m_decodeLimits;
     EmfLimits m_limits;
+    EmfBudget& m_budget;
+    EmfStream m_stream;
     QTransform m_deviceToTarget;
     std::optional<QPainterPath> m_baseClip;
+    QPainterPath m_frameArea; // the header's frame on the painter's device
+    ClipOwner m_clipOwner = ClipOwner::None;
+    std::unique_ptr<EmfPlusPlayer> m_plus;
     State m_state;
     std::vector<State> m_saved;
     std::unordered_map<std::uint32_t, Object> m_objects;
@@ -1269,15 +1706,23 @@ QString checkEmf(std::span<const std::byte> d, const EmfLimits& limits) {
     return QStringLiteral("metafile cut short");
 }
 
-bool playEmf(std::span<const std::byte> data, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
-             const EmfLimits& limits) {
-    if (!looksLikeEmf(data) || frame.isEmpty())
+bool playEmfWithin(std::span<const std::byte> data, QPainter& painter, const QRectF& frame,
+                   const DecodeLimits& decodeLimits, const EmfLimits& limits, EmfBudget& budget, EmfStream stream) {
+    if (!looksLikeEmf(data) || frame.isEmpty() || budget.depth >= kMaxMetafileDepth || budget.expired())
         return false;
     try {
-        return Player(data, painter, frame, decodeLimits, limits).play();
+        return Player(data, painter, frame, decodeLimits, limits, budget, stream).play();
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool playEmf(std::span<const std::byte> data, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
+             const EmfLimits& limits, EmfStream stream) {
+    EmfBudget budget;
+    budget.deadline = std::chrono::steady_clock::now() + limits.maxDrawTime;
+    budget.recordsLeft = limits.maxRecords;
+    return playEmfWithin(data, painter, frame, decodeLimits, limits, budget, stream);
 }
 
 } // namespace picture

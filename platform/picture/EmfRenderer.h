@@ -26,9 +26,11 @@ std::optional<QSize> emfFrameHimetric(std::span<const std::byte> data);
 /// What a metafile may cost to check and to draw.
 struct EmfLimits {
     std::size_t maxRecords = 2'000'000;
-    /// Objects (pens, brushes, fonts) a metafile may create.
+    /// Objects (pens, brushes, fonts, palettes) a metafile may create; EMF+ records keep their own
+    /// table of 64.
     std::uint32_t maxObjects = 65'536;
-    /// A drawing that takes longer stops, leaving what was drawn so far.
+    /// A drawing that takes longer stops, leaving what was drawn so far. Metafiles drawn inside a
+    /// metafile share its time and its count of records.
     std::chrono::milliseconds maxDrawTime{5000};
 };
 
@@ -37,12 +39,22 @@ struct EmfLimits {
 /// it does not hold together, or an empty string. No file I/O; never throws.
 QString checkEmf(std::span<const std::byte> data, const EmfLimits& limits = {});
 
+/// Which records of a metafile draw it.
+enum class EmfStream {
+    /// The EMF+ records when the file carries them (skipping the plain records they stand in for,
+    /// except those handed over by EmfPlusGetDC), else the plain records. A dual file whose EMF+
+    /// part is damaged or draws nothing is drawn from its plain records.
+    Automatic,
+    /// The plain records alone, as a player without EMF+ draws the file.
+    PlainOnly,
+};
+
 /// Draws a metafile that passed checkEmf onto `painter`, its frame mapped to `frame` (in the
 /// painter's coordinates), as vectors: mapping modes, world transforms, pens, brushes, fonts and
-/// text, paths, lines, curves and shapes, bitmaps, clipping and saved states. EMF+ drawings in
-/// comments are left aside for the plain records that such files also carry. Any thread; false when
-/// it stopped at the time limit or a damaged record. Never throws.
+/// text, paths, lines, curves and shapes, bitmaps with their raster operations, palettes, clipping
+/// and saved states; and the EMF+ records carried in comments (see EmfPlusPlayer.h). Any thread;
+/// false when it stopped at a limit or a damaged record. Never throws.
 bool playEmf(std::span<const std::byte> data, QPainter& painter, const QRectF& frame, const DecodeLimits& decodeLimits,
-             const EmfLimits& limits = {});
+             const EmfLimits& limits = {}, EmfStream stream = EmfStream::Automatic);
 
 } // namespace picture

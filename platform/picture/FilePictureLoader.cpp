@@ -2,11 +2,10 @@
 #include "platform/picture/FilePictureLoader.h"
 
 #include "common/AppError.h"
-#include "platform/picture/BmpDecoder.h"
+#include "platform/picture/ColourProfiles.h"
 #include "platform/picture/EmfRenderer.h"
 #include "platform/picture/ExifThumbnail.h"
 #include "platform/picture/FilePictures.h"
-#include "platform/picture/PcxDecoder.h"
 #include "platform/picture/PictureFiles.h"
 
 #include <QDateTime>
@@ -23,85 +22,8 @@ namespace {
 // Metafiles are read whole; real ones are a few hundred kilobytes.
 constexpr std::int64_t kMaxMetafileBytes = 64 * 1024 * 1024;
 
-enum class FileKind { Unknown, Jpeg, Png, Gif, Bmp, Ico, Pcx, Emf };
-
-FileKind sniff(const QByteArray& head) {
-    const auto b = [&head](int i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : -1; };
-    if (b(0) == 0xFF && b(1) == 0xD8 && b(2) == 0xFF)
-        return FileKind::Jpeg;
-    if (head.startsWith("\x89PNG\r\n\x1a\n"))
-        return FileKind::Png;
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return FileKind::Gif;
-    if (head.startsWith("BM"))
-        return FileKind::Bmp;
-    if (b(0) == 0 && b(1) == 0 && b(2) == 1 && b(3) == 0 && (b(4) > 0 || b(5) > 0))
-        return FileKind::Ico;
-    if (looksLikeEmf(asBytes(head)))
-        return FileKind::Emf;
-    if (looksLikePcx(asBytes(head)))
-        return FileKind::Pcx;
-    return FileKind::Unknown;
-}
-
-RasterFormat rasterFormat(FileKind kind) {
-    switch (kind) {
-    case FileKind::Jpeg:
-        return RasterFormat::Jpeg;
-    case FileKind::Png:
-        return RasterFormat::Png;
-    case FileKind::Gif:
-        return RasterFormat::Gif;
-    case FileKind::Ico:
-        return RasterFormat::Ico;
-    case FileKind::Pcx:
-        return RasterFormat::Pcx;
-    default:
-        return RasterFormat::Bmp;
-    }
-}
-
-QByteArray qtFormat(FileKind kind) {
-    switch (kind) {
-    case FileKind::Jpeg:
-        return "jpeg";
-    case FileKind::Png:
-        return "png";
-    case FileKind::Gif:
-        return "gif";
-    case FileKind::Ico:
-        return "ico";
-    default:
-        return "bmp";
-    }
-}
-
-// Where a JPEG's EXIF block must begin and end to be searched for an embedded thumbnail.
+// Where a JPEG's EXIF block and colour profile must begin and end to be found.
 constexpr qint64 kExifHeadBytes = 128 * 1024;
-
-QString mimeType(FileKind kind) {
-    switch (kind) {
-    case FileKind::Jpeg:
-        return QStringLiteral("image/jpeg");
-    case FileKind::Png:
-        return QStringLiteral("image/png");
-    case FileKind::Gif:
-        return QStringLiteral("image/gif");
-    case FileKind::Bmp:
-        return QStringLiteral("image/bmp");
-    case FileKind::Ico:
-        return QStringLiteral("image/vnd.microsoft.icon");
-    default:
-        return {};
-    }
-}
-
-FileKind kindOfMimeType(const QString& type) {
-    for (FileKind kind : {FileKind::Jpeg, FileKind::Png, FileKind::Gif, FileKind::Bmp, FileKind::Ico})
-        if (type == mimeType(kind))
-            return kind;
-    return FileKind::Unknown;
-}
 
 /// Whether an image of `have` pixels draws a picture of `picture` pixels fitted into `box` without
 /// enlarging (a pixel of rounding allowed).
@@ -118,6 +40,22 @@ QSize probeSize(QSize upright) {
                      .expandedTo(QSize(1, 1));
 }
 
+/// Whether a thumbnail of a picture of `upright` pixels is worth keeping in the disk cache's flavour
+/// of `side` pixels: an entry that holds the whole picture is no quicker to read than the picture
+/// itself, and writing it only costs (a folder of small pictures would take three times as long).
+bool worthCaching(QSize upright, int side) {
+    return upright.width() > side || upright.height() > side;
+}
+
+PictureKind kindOf(FileFormat format) {
+    return format == FileFormat::Ico ? PictureKind::Icon : PictureKind::Bitmap;
+}
+
+FileFormat sniffFile(QFile& file) {
+    const QByteArray head = file.peek(kSniffBytes);
+    return sniffFormat(asBytes(head));
+}
+
 PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
     const auto himetric = emfFrameHimetric(asBytes(emf));
@@ -129,22 +67,23 @@ PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     return std::make_shared<const MetafilePicture>(std::move(emf), *himetric, limits);
 }
 
-// Formats with our own decoder are decoded whole at load; the thumbnail's rendition is shrunk from it.
-PicturePtr loadOwnDecoded(const QString& path, RasterFormat format, const std::shared_ptr<PixelCache>& cache,
-                          const DecodeLimits& limits) {
-    const QByteArray bytes = readPictureFile(path, limits.maxBytes);
-    DecodedImage decoded =
-        format == RasterFormat::Bmp ? decodeBmp(asBytes(bytes), limits) : decodePcx(asBytes(bytes), limits);
-    if (!decoded.ok())
-        throwInvalidPicture(path, decoded.error);
-    if (decoded.image.hasAlphaChannel())
-        decoded.image.convertTo(QImage::Format_ARGB32_Premultiplied); // as every later decode draws it
-    RasterSource source{path, format, decoded.image.size()};
-    const QSize probe = probeSize(source.uprightSize);
-    const QImage rendition = probe == decoded.image.size()
-                                 ? decoded.image
-                                 : decoded.image.scaled(probe, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return std::make_shared<const RasterFilePicture>(std::move(source), PictureKind::Bitmap, cache, limits, rendition);
+/// A camera's own thumbnail of a JPEG, upright and in sRGB (it shares the photo's colour profile),
+/// when it has the photo's shape and covers `box`; null otherwise.
+QImage cameraThumbnail(QFile& file, const OpenedRaster& opened, QSize box) {
+    if (!file.seek(0))
+        return {};
+    const QByteArray head = file.read(kExifHeadBytes);
+    const auto embedded = findEmbeddedThumbnail(asBytes(head));
+    if (!embedded)
+        return {};
+    QImage thumbnail = QImage::fromData(embedded->jpeg, "JPEG");
+    const QSize stored = opened.quarterTurned ? opened.source.uprightSize.transposed() : opened.source.uprightSize;
+    const bool turned = embedded->orientation >= 5;
+    if (thumbnail.isNull() || !acceptEmbeddedThumbnail(thumbnail.size(), stored, turned ? box.transposed() : box))
+        return {};
+    thumbnail = uprightImage(thumbnail, embedded->orientation);
+    thumbnail.setColorSpace(colourSpaceOfProfile(jpegIccProfile(asBytes(head))));
+    return drawablePixels(std::move(thumbnail));
 }
 
 } // namespace
@@ -169,64 +108,42 @@ PictureThumbnail FilePictureLoader::LoadThumbnail(const QString& path, QSize min
         const int side = m_thumbnails ? ThumbnailCache::flavourSide(minSize) : 0;
         if (side > 0) {
             const auto entry = m_thumbnails->read(path, modified, side);
-            const FileKind kind = entry ? kindOfMimeType(entry->mimeType) : FileKind::Unknown;
-            if (kind != FileKind::Unknown && !entry->pictureSize.isEmpty() &&
+            const FileFormat format = entry ? formatOfMimeType(entry->mimeType) : FileFormat::Unknown;
+            if (format != FileFormat::Unknown && !entry->pictureSize.isEmpty() &&
                 fitsLimits(entry->pictureSize.width(), entry->pictureSize.height(), 4, m_limits) &&
                 covers(entry->image.size(), entry->pictureSize, minSize)) {
-                RasterSource source{path, rasterFormat(kind), entry->pictureSize};
-                return {std::make_shared<const RasterFilePicture>(
-                            std::move(source), kind == FileKind::Ico ? PictureKind::Icon : PictureKind::Bitmap, m_cache,
-                            m_limits, QImage()),
+                RasterSource source{path, format, entry->pictureSize};
+                return {std::make_shared<const RasterFilePicture>(std::move(source), kindOf(format), m_cache, m_limits,
+                                                                  QImage()),
                         entry->image};
             }
         }
 
         QFile file(path);
         openPictureFile(file);
-        const FileKind kind = sniff(file.peek(128));
-        if (kind == FileKind::Unknown || kind == FileKind::Emf || kind == FileKind::Pcx) {
+        const FileFormat format = sniffFile(file);
+        if (format == FileFormat::Unknown || format == FileFormat::Emf) {
             file.close();
             return {LoadPicture(path), {}};
         }
-        QSize stored;
-        QSize upright;
-        {
-            QImageReader reader(&file, qtFormat(kind));
-            reader.setDecideFormatFromContent(false);
-            stored = reader.size();
-            if (!stored.isValid() || !fitsLimits(stored.width(), stored.height(), 4, m_limits))
-                throwInvalidPicture(path);
-            upright = stored;
-            if (kind == FileKind::Jpeg) {
-                reader.setAutoTransform(true);
-                if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                    upright.transpose();
-            }
-        }
-        QImage image;
-        if (kind == FileKind::Jpeg && file.seek(0)) {
-            const QByteArray head = file.read(kExifHeadBytes);
-            if (const auto embedded = findEmbeddedThumbnail(asBytes(head))) {
-                const QImage thumbnail = QImage::fromData(embedded->jpeg, "JPEG");
-                const bool turned = embedded->orientation >= 5;
-                if (!thumbnail.isNull() &&
-                    acceptEmbeddedThumbnail(thumbnail.size(), stored, turned ? minSize.transposed() : minSize))
-                    image = uprightImage(thumbnail, embedded->orientation);
-            }
-        }
+        // The same measuring as every other view, so the grid refuses what they refuse.
+        const QSize box = side > 0 ? QSize(side, side) : minSize;
+        OpenedRaster opened = openRaster(file, format, m_limits, box);
+        const QSize upright = opened.source.uprightSize;
+        QImage image = std::move(opened.pixels);
+        if (image.isNull() && format == FileFormat::Jpeg)
+            image = cameraThumbnail(file, opened, minSize);
         file.close();
-        RasterSource source{path, rasterFormat(kind), upright};
         if (image.isNull()) {
             // Decoded for the thumbnail only: handed out, not kept in the pixel cache. It is shrunk
             // once for the cache entry and once for the drawing, each straight from the decode.
-            const QSize box = side > 0 ? QSize(side, side) : minSize;
-            image = decodeRasterCovering(source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright), m_limits);
+            image = decodeRasterCovering(opened.source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright),
+                                         m_limits);
         }
-        if (side > 0 && covers(image.size(), upright, QSize(side, side)))
-            m_thumbnails->write(path, modified, side, {image, upright, mimeType(kind)});
-        return {std::make_shared<const RasterFilePicture>(
-                    std::move(source), kind == FileKind::Ico ? PictureKind::Icon : PictureKind::Bitmap, m_cache,
-                    m_limits, QImage()),
+        if (side > 0 && covers(image.size(), upright, QSize(side, side)) && worthCaching(upright, side))
+            m_thumbnails->write(path, modified, side, {image, upright, mimeType(format)});
+        return {std::make_shared<const RasterFilePicture>(std::move(opened.source), kindOf(format), m_cache, m_limits,
+                                                          QImage()),
                 image};
     } catch (const std::bad_alloc&) {
         throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"), QStringLiteral("PictureLoader"));
@@ -238,38 +155,21 @@ PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {
     try {
         QFile file(path);
         openPictureFile(file);
-        const FileKind kind = sniff(file.peek(128));
-        switch (kind) {
-        case FileKind::Unknown:
+        const FileFormat format = sniffFile(file);
+        if (format == FileFormat::Unknown)
             throwInvalidPicture(path, QStringLiteral("not a picture format we read"));
-        case FileKind::Emf:
+        if (format == FileFormat::Emf) {
+            file.close();
             return loadMetafile(path, m_limits);
-        case FileKind::Pcx:
-        case FileKind::Bmp:
-            return loadOwnDecoded(path, rasterFormat(kind), m_cache, m_limits);
-        default:
-            break;
         }
-        QImageReader reader(&file, qtFormat(kind));
-        reader.setDecideFormatFromContent(false);
-        const QSize stored = reader.size();
-        if (!stored.isValid())
-            throwInvalidPicture(path, QStringLiteral("damaged header"));
-        if (!fitsLimits(stored.width(), stored.height(), 4, m_limits))
-            throwInvalidPicture(path, QStringLiteral("too large for memory"));
-        QSize upright = stored;
-        if (kind == FileKind::Jpeg) {
-            reader.setAutoTransform(true);
-            if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-                upright.transpose();
-        }
+        OpenedRaster opened = openRaster(file, format, m_limits, QSize(kProbeSide, kProbeSide));
         file.close();
-        RasterSource source{path, rasterFormat(kind), upright};
-        // Decoding a small rendition now proves the file decodes and gives the thumbnail its pixels.
-        const QImage rendition = decodeRaster(source, probeSize(upright), m_limits);
-        return std::make_shared<const RasterFilePicture>(
-            std::move(source), kind == FileKind::Ico ? PictureKind::Icon : PictureKind::Bitmap, m_cache, m_limits,
-            rendition);
+        // A small rendition proves the file decodes and gives the thumbnail its pixels.
+        const QSize probe = probeSize(opened.source.uprightSize);
+        const QImage rendition = opened.pixels.isNull() ? decodeRaster(opened.source, probe, m_limits)
+                                                        : drawablePixels(std::move(opened.pixels), probe);
+        return std::make_shared<const RasterFilePicture>(std::move(opened.source), kindOf(format), m_cache, m_limits,
+                                                         rendition);
     } catch (const std::bad_alloc&) {
         throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"), QStringLiteral("PictureLoader"));
     }

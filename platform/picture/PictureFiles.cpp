@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/PictureFiles.h"
 
-#include "common/AppError.h"
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,11 +11,15 @@ void throwFileNotFound(const QString& path) {
                    QStringLiteral("PictureLoader"));
 }
 
+InvalidPicture::InvalidPicture(const QString& path, const QString& reason)
+    : AppError(errors::kInvalidPicture,
+               reason.isEmpty() ? QStringLiteral("Invalid picture: %1").arg(path)
+                                : QStringLiteral("Invalid picture: %1 (%2)").arg(path, reason),
+               QStringLiteral("PictureLoader")),
+      m_reason(reason) {}
+
 void throwInvalidPicture(const QString& path, const QString& reason) {
-    throw AppError(errors::kInvalidPicture,
-                   reason.isEmpty() ? QStringLiteral("Invalid picture: %1").arg(path)
-                                    : QStringLiteral("Invalid picture: %1 (%2)").arg(path, reason),
-                   QStringLiteral("PictureLoader"));
+    throw InvalidPicture(path, reason);
 }
 
 void openPictureFile(QFile& file) {
@@ -41,11 +43,18 @@ void openPictureFile(QFile& file) {
 QByteArray readPictureFile(const QString& path, std::int64_t maxBytes) {
     QFile file(path);
     openPictureFile(file);
+    return readOpenedPictureFile(file, maxBytes);
+}
+
+QByteArray readOpenedPictureFile(QFile& file, std::int64_t maxBytes) {
+    const QString path = file.fileName();
     if (file.size() > maxBytes)
         throwInvalidPicture(path, QStringLiteral("too large for memory"));
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = file.seek(0) ? file.readAll() : QByteArray();
     if (file.error() != QFile::NoError)
         throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
+    if (bytes.isEmpty())
+        throwInvalidPicture(path, QStringLiteral("empty file"));
     if (bytes.size() > maxBytes)
         throwInvalidPicture(path, QStringLiteral("too large for memory"));
     return bytes;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/AppError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,17 @@
 class QFile;
 
 namespace picture {
+
+/// AppError 481 for a picture that cannot be read, keeping its short reason apart for callers
+/// that show the reason on its own.
+class InvalidPicture : public AppError {
+public:
+    InvalidPicture(const QString& path, const QString& reason);
+    const QString& reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
+};
 
 /// AppError 53 "File not found: <path>".
 [[noreturn]] void throwFileNotFound(const QString& path);
@@ -23,6 +36,8 @@ namespace picture {
 void openPictureFile(QFile& file);
 /// The whole file, at most `maxBytes` long (a longer one is an invalid picture).
 QByteArray readPictureFile(const QString& path, std::int64_t maxBytes);
+/// The same from a file opened with openPictureFile, read from its start.
+QByteArray readOpenedPictureFile(QFile& file, std::int64_t maxBytes);
 
 inline std::span<const std::byte> asBytes(const QByteArray& bytes) {
     return {reinterpret_cast<const std::byte*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/ThumbnailCache.h"
 
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,13 @@ namespace {
 constexpr int kNormalSide = 128;
 constexpr int kLargeSide = 256;
 constexpr int kPngQuality = 80; // Qt's scale: 100 stores, 0 packs hardest
+
+// Our entries name their colours; one of ours that does not was made before pictures were converted
+// from their colour profiles, and is made again.
+const QString kSoftwareKey = QStringLiteral("Software");
+const QString kSoftware = QStringLiteral("framella");
+const QString kColoursKey = QStringLiteral("X-Framella::Colours");
+const QString kColours = QStringLiteral("sRGB");
 
 QString uriOf(const QString& file) {
     return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded());
@@ -82,6 +90,10 @@ std::optional<ThumbnailCache::Entry> ThumbnailCache::read(const QString& file, c
     if (entry.image.text(QStringLiteral("Thumb::URI")) != uriOf(file) ||
         entry.image.text(QStringLiteral("Thumb::MTime")) != mtimeText(modified))
         return std::nullopt;
+    if (entry.image.text(kSoftwareKey) == kSoftware && entry.image.text(kColoursKey) != kColours)
+        return std::nullopt;
+    // Thumbnails are sRGB; gamma chunks a writer added change nothing.
+    entry.image.setColorSpace(QColorSpace());
     entry.pictureSize = QSize(entry.image.text(QStringLiteral("Thumb::Image::Width")).toInt(),
                               entry.image.text(QStringLiteral("Thumb::Image::Height")).toInt());
     entry.mimeType = entry.image.text(QStringLiteral("Thumb::Mimetype"));
@@ -102,7 +114,9 @@ bool ThumbnailCache::write(const QString& file, const QDateTime& modified, int s
     }
     if (!entry.mimeType.isEmpty())
         image.setText(QStringLiteral("Thumb::Mimetype"), entry.mimeType);
-    image.setText(QStringLiteral("Software"), QStringLiteral("framella"));
+    image.setText(kSoftwareKey, kSoftware);
+    image.setText(kColoursKey, kColours);
+    image.setColorSpace(QColorSpace()); // no profile chunk: the pixels are sRGB
 
     const QString target = entryPath(file, side);
     const QString folder = QFileInfo(target).absolutePath();

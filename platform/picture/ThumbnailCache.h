@@ -14,7 +14,9 @@ namespace picture {
 /// `large` (256 pixels), one PNG per picture named after the MD5 of the file's URI, carrying the
 /// URI and the file's modification time. Entries for a file that changed since, and entries that
 /// do not read, count as missing and are replaced. Writes go to a temporary file that is renamed
-/// over the entry, so a reader never sees half a file. Thread-safe (no state of its own).
+/// over the entry, so a reader never sees half a file. Entries hold sRGB pixels: ours say so, and an
+/// entry of ours from before pictures were colour-managed counts as stale. Thread-safe (no state of
+/// its own).
 class ThumbnailCache {
 public:
     /// The cache under `root` (normally `$XDG_CACHE_HOME/thumbnails`, or ~/.cache/thumbnails).

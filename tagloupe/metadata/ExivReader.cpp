@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace metadata {
 
@@ -32,46 +33,36 @@ bool isStandardItem(const Exiv2::Exifdatum& datum) {
     return Exiv2::ExifTags::isExifGroup(datum.groupName());
 }
 
-} // namespace
-
-void quietExivLog() {
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
-    Exiv2::LogMsg::setHandler(&collectLogMessage);
+// Lists the standard items of `exif` into `result`.
+void listItems(const Exiv2::ExifData& exif, ExivResult& result) {
+    result.items.reserve(exif.count());
+    for (const Exiv2::Exifdatum& datum : exif) {
+        if (!isStandardItem(datum))
+            continue;
+        const long size = datum.size();
+        const long count = datum.count();
+        if (size < 0 || count < 0 || count > std::numeric_limits<int>::max() || size > std::numeric_limits<int>::max())
+            continue;
+        std::vector<std::byte> bytes(static_cast<std::size_t>(size));
+        if (size > 0)
+            datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+        result.items.emplace_back(QString::fromStdString(datum.tagName()), static_cast<int>(datum.typeId()),
+                                  static_cast<int>(count), std::move(bytes));
+    }
 }
 
-ExivResult readExifItems(std::span<const std::byte> data) {
+/// Runs `read` (which fills the result's items), turning the reader's exceptions and logged errors
+/// into the result's error.
+template <typename Read> ExivResult guarded(std::size_t size, Read read) {
     ExivResult result;
     collectedErrors().clear();
-    if (data.size() > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<long>::max())) {
         result.error = QStringLiteral("the file is too large.");
         result.failed = true;
         return result;
     }
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.data()),
-                                                                static_cast<long>(data.size()));
-        if (image.get() == nullptr) {
-            result.error = QStringLiteral("the EXIF reader does not know this file type.");
-            result.failed = true;
-            return result;
-        }
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        result.items.reserve(exif.count());
-        for (const Exiv2::Exifdatum& datum : exif) {
-            if (!isStandardItem(datum))
-                continue;
-            const long size = datum.size();
-            const long count = datum.count();
-            if (size < 0 || count < 0 || count > std::numeric_limits<int>::max() ||
-                size > std::numeric_limits<int>::max())
-                continue;
-            std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-            if (size > 0)
-                datum.copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
-            result.items.emplace_back(QString::fromStdString(datum.tagName()), static_cast<int>(datum.typeId()),
-                                      static_cast<int>(count), std::move(bytes));
-        }
+        read(result);
     } catch (const Exiv2::AnyError& e) {
         result.items.clear();
         result.error = QString::fromUtf8(e.what()).trimmed();
@@ -84,6 +75,38 @@ ExivResult readExifItems(std::span<const std::byte> data) {
     if (result.error.isEmpty())
         result.error = collectedErrors();
     return result;
+}
+
+} // namespace
+
+void quietExivLog() {
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::error);
+    Exiv2::LogMsg::setHandler(&collectLogMessage);
+}
+
+ExivResult readExifItems(std::span<const std::byte> data) {
+    return guarded(data.size(), [&](ExivResult& result) {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.data()),
+                                                                static_cast<long>(data.size()));
+        if (image.get() == nullptr) {
+            result.error = QStringLiteral("the EXIF reader does not know this file type.");
+            result.failed = true;
+            return;
+        }
+        image->readMetadata();
+        listItems(image->exifData(), result);
+    });
+}
+
+ExivResult readExifBlock(std::span<const std::byte> tiff) {
+    return guarded(tiff.size(), [&](ExivResult& result) {
+        if (tiff.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("the EXIF block is too large.");
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(tiff.data()),
+                                  static_cast<std::uint32_t>(tiff.size()));
+        listItems(exif, result);
+    });
 }
 
 } // namespace metadata

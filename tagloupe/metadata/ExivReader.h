@@ -25,5 +25,8 @@ void quietExivLog();
 /// the order the file holds them, with the published tag names (or "0x" + number for unknown tags)
 /// and the type codes as stored. Never throws.
 ExivResult readExifItems(std::span<const std::byte> data);
+/// The same from the TIFF data of a JPEG's EXIF block alone (what follows "Exif\0\0"), for a file
+/// whose structure breaks off after it. Never throws.
+ExivResult readExifBlock(std::span<const std::byte> tiff);
 
 } // namespace metadata

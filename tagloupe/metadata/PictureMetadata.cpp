@@ -2,7 +2,8 @@
 #include "tagloupe/metadata/PictureMetadata.h"
 
 #include "common/AppError.h"
-#include "platform/picture/JpegSalvage.h"
+#include "platform/picture/FilePictures.h"
+#include "platform/picture/PictureFiles.h"
 #include "tagloupe/metadata/ExivReader.h"
 #include "tagloupe/metadata/JpegStructure.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 // Larger files are no photographs; reading them whole would only exhaust memory.
 constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
-// Decoded pictures may take this much memory (Qt's own default is 256 MB).
-constexpr int kAllocationLimitMb = 1024;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("metadata", text);
@@ -130,10 +129,14 @@ void MetadataImage::LoadBytes(const QByteArray& bytes, bool decodePixels) {
     const std::span<const std::byte> data(reinterpret_cast<const std::byte*>(bytes.constData()),
                                           static_cast<std::size_t>(bytes.size()));
     const JpegStructure structure = walkJpegStructure(data);
-    if (structure.problem != JpegProblem::None)
+    // A file that breaks off before its picture data (or has none) still has the items before it:
+    // an EXIF viewer is wanted most for a damaged picture. Without items there is nothing to show.
+    const bool noPicture = structure.problem != JpegProblem::None;
+    if (noPicture && !structure.hasExif)
         raise(errors::kInvalidPicture, describeJpegProblem(structure.problem));
 
-    ExivResult exif = readExifItems(data);
+    ExivResult exif =
+        noPicture ? readExifBlock(data.subspan(structure.exifOffset, structure.exifLength)) : readExifItems(data);
     if (exif.failed)
         raise(errors::kInvalidPicture, tr("the EXIF block is corrupt: %1").arg(exif.error));
     if (structure.hasExif && exif.items.empty()) {
@@ -142,39 +145,38 @@ void MetadataImage::LoadBytes(const QByteArray& bytes, bool decodePixels) {
         if (!exif.error.isEmpty())
             raise(errors::kInvalidPicture, tr("the EXIF block is corrupt: %1").arg(exif.error));
     }
+    const auto withoutPicture = [&](const QString& why) {
+        if (exif.items.empty())
+            raise(errors::kInvalidPicture, why);
+        m_pictureMissing = why;
+        m_items = std::move(exif.items);
+    };
+    if (noPicture)
+        return withoutPicture(describeJpegProblem(structure.problem));
 
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    reader.setAllocationLimit(kAllocationLimitMb);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
-        raise(errors::kInvalidPicture, tr("the picture can't be decoded: %1").arg(reader.errorString()));
+    QSize size;
     QImage picture;
     if (decodePixels) {
-        picture = reader.read();
-        // Damaged picture data is shown as far as it decodes, the rest grey, like any viewer does.
-        if (picture.isNull()) {
-            for (QByteArray& salvaged : picture::salvagedJpegs(bytes)) {
-                QBuffer part(&salvaged);
-                part.open(QIODevice::ReadOnly);
-                QImageReader partReader(&part, "jpeg");
-                partReader.setAutoTransform(false);
-                partReader.setAllocationLimit(kAllocationLimitMb);
-                picture = partReader.read();
-                if (!picture.isNull() && picture.size() == size) {
-                    m_pictureDamaged = true;
-                    break;
-                }
-                picture = QImage();
-            }
+        // Through the decoders every view of framella uses, as stored: the EXIF orientation is an
+        // item of the listing, not applied to the picture. Damaged picture data shows as far as it
+        // decodes, the rest grey, like any viewer does.
+        try {
+            picture = picture::decodePictureBytes(bytes, {}, picture::FileFormat::Jpeg, {}, false);
+        } catch (const picture::InvalidPicture& invalid) {
+            return withoutPicture(tr("the picture can't be decoded: %1.").arg(invalid.reason()));
         }
-        if (picture.isNull())
-            raise(errors::kInvalidPicture, tr("the picture can't be decoded: %1").arg(reader.errorString()));
+        size = picture.size();
+    } else {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAutoTransform(false);
+        size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            return withoutPicture(tr("the picture can't be decoded: %1").arg(reader.errorString()));
     }
-    m_pictureDamaged = m_pictureDamaged || structure.pictureDamaged;
+    m_pictureDamaged = structure.pictureDamaged;
     m_picture = std::move(picture);
     m_width = size.width();
     m_height = size.height();
@@ -190,6 +192,7 @@ const PropertyItem& MetadataImage::ExifItem(int index) const {
 void MetadataImage::Release() {
     m_picture = QImage();
     m_pictureDamaged = false;
+    m_pictureMissing.clear();
     m_width = 0;
     m_height = 0;
     m_items.clear();

@@ -85,8 +85,10 @@ public:
     MetadataImage& operator=(const MetadataImage&) = delete;
 
     /// Loads the picture and its items. Raises an AppError with a description for the user when the
-    /// file is missing, empty, not a JPEG, truncated, has a corrupt EXIF block or can't be decoded.
-    /// A JPEG without EXIF is no error.
+    /// file is missing, empty, not a JPEG, has a corrupt EXIF block, or has no picture to show (cut
+    /// short, no picture data, pixels that can't be decoded) and no items either. A JPEG without
+    /// EXIF is no error, and neither is one whose picture is missing but whose items are there
+    /// (PictureMissing says why).
     void LoadFile(const QString& path);
     /// The same from bytes in memory; with `decodePixels` false only the header is read for the size.
     void LoadBytes(const QByteArray& bytes, bool decodePixels = true);
@@ -96,6 +98,9 @@ public:
     /// shows as far as it decodes, grey after that, and the EXIF items are listed as usual.
     bool PictureDamaged() const { return m_pictureDamaged; }
     int PixelHeight() const { return m_height; }
+    /// Why the file shows no picture although its items are listed ("the file holds no picture
+    /// data."), or empty when it has a picture. The size is 0 x 0 then.
+    const QString& PictureMissing() const { return m_pictureMissing; }
     int ExifItemCount() const { return static_cast<int>(m_items.size()); }
     /// Item `index`, 1 ... ExifItemCount (error 9 outside).
     const PropertyItem& ExifItem(int index) const;
@@ -109,6 +114,7 @@ public:
 private:
     QImage m_picture;
     bool m_pictureDamaged = false;
+    QString m_pictureMissing;
     int m_width = 0;
     int m_height = 0;
     std::vector<PropertyItem> m_items;

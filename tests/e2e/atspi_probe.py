@@ -9,6 +9,7 @@ atspi_probe.py PID watch S     progress values seen during S seconds, one per li
 atspi_probe.py PID listitems   the names of the items of every list (tagloupe's listing)
 atspi_probe.py PID focus       role and name of each object that has the focus
 atspi_probe.py PID texts NAME  the text of every text box of the window named NAME, one per line
+atspi_probe.py PID labels NAME the text of every label of the window named NAME (a message box's message)
 """
 import sys
 import time
@@ -116,7 +117,7 @@ def main():
     elif what == "focus":
         for focused in find_all(app, lambda o: o.getState().contains(pyatspi.STATE_FOCUSED)):
             print(f"{focused.getRoleName()}\t{focused.name}")
-    elif what == "texts":
+    elif what in ("texts", "labels"):
         window = None
         for _ in range(100):  # the window's objects appear shortly after the window
             found = [w for w in app if w is not None and w.name == sys.argv[3]]
@@ -126,6 +127,10 @@ def main():
             time.sleep(0.1)
         if window is None:
             sys.exit(f"no window {sys.argv[3]!r} among {[w.name for w in app if w is not None]}")
+        if what == "labels":
+            for label in find_all(window, lambda o: o.getRole() == pyatspi.ROLE_LABEL):
+                print(label.name)
+            return
         for box in find_all(window, lambda o: o.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)):
             try:
                 print(box.queryText().getText(0, -1))

@@ -36,6 +36,24 @@ add_test(NAME framella_e2e_live_folder
 set_tests_properties(framella_e2e_live_folder PROPERTIES TIMEOUT 300 LABELS e2e
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
 
+# framella.INI as users meet it: a file saved on Windows, two windows sharing it, and a read-only
+# installation where Settings and closing say why nothing could be saved.
+add_test(NAME framella_e2e_settings
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_settings.sh $<TARGET_FILE:framella>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_settings PROPERTIES TIMEOUT 180 LABELS e2e
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache")
+
+# A new user's first minutes with both programs, at 1x and on a 2x screen: unreadable and deleted
+# pictures, the print window, Settings with the keyboard, the browse dialog, and tagloupe's divider
+# and tooltips. Every window it meets is captured to screenshots/first_use_*.png.
+foreach(scale 1 2)
+    add_test(NAME first_use_${scale}x
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/first_use.sh $<TARGET_FILE:framella> $<TARGET_FILE:tagloupe>
+                     ${CMAKE_BINARY_DIR}/screenshots ${scale})
+    set_tests_properties(first_use_${scale}x PROPERTIES TIMEOUT 300 LABELS e2e)
+endforeach()
+
 # Closing the window while the reads of a folder on a share never return: the program is gone within
 # a second. Skipped where FUSE mounts cannot be made.
 add_test(NAME framella_e2e_hung_share

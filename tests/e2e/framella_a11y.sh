@@ -75,15 +75,17 @@ $probe "$app" grid >"$work/grid.txt"
 [ "$(cut -f1 "$work/grid.txt")" = "$expected_names" ] || fail "grid children: $(head -5 "$work/grid.txt")"
 grep -qv $'\tunchecked' "$work/grid.txt" && fail "a cell is checked before anything was done"
 
-# Tab to the grid (its first picture takes the focus) and check that picture with Space.
+# One Tab goes from the folder tree to the grid (its first picture takes the focus); nothing unseen
+# or unnamed lies between them. Then check that picture with Space.
 in_grid() { $probe "$app" focus | grep $'^list\tThumbnails$' >/dev/null; }
-for tabs in 1 2 3 4 5 6; do
-    xdotool key Tab
-    sleep 0.3
+focused=$($probe "$app" focus)
+grep -q $'^tree\tFolders$' <<<"$focused" || fail "the folder tree is not named: $(tr '\n' ' ' <<<"$focused")"
+xdotool key Tab
+for _ in $(seq 1 30); do # the focus reaches the accessibility bus a moment later
     in_grid && break
+    sleep 0.1
 done
-in_grid || fail "Tab never reached the grid: $($probe "$app" focus | tr '\n' ' ')"
-echo "the grid is $tabs Tab press(es) away"
+in_grid || fail "one Tab from the tree did not reach the grid: $($probe "$app" focus | tr '\n' ' ')"
 xdotool key space
 sleep 0.5
 $probe "$app" grid >"$work/grid2.txt"

@@ -53,41 +53,6 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 start_xvfb
 start_a11y_bus # the Properties window's boxes are read as a screen reader reads them
 
-# wait_named TEXT [TIMEOUT_S]: prints the id of a visible window of framella with that caption.
-wait_named() {
-    local i w
-    for i in $(seq 1 $((${2:-15} * 10))); do
-        w=$(xdotool search --all --onlyvisible --pid "$app" --name "^$(sed 's/[][$.*^]/\\&/g' <<<"$1")\$" 2>/dev/null |
-            head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# wait_popup [TIMEOUT_S]: prints the id of a visible window of framella other than the main window
-# (the menu that just opened).
-wait_popup() {
-    local i w
-    for i in $(seq 1 $((${1:-5} * 10))); do
-        w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$wid" | head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# gone WID [TIMEOUT_S]: waits for a window to disappear.
-gone() {
-    local i
-    for i in $(seq 1 $((${2:-10} * 10))); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # area SHOT COLOUR [X0 X1]: prints "x y w h" of the box around the pixels of that colour whose
 # x lies in [X0, X1), below the toolbar and the progress bar (which have colours of their own), or
 # nothing.
@@ -131,7 +96,7 @@ xdotool key ctrl+a
 xdotool type --delay 5 "$template"
 eval "$(xdotool getwindowgeometry --shell --prefix S "$settings")"
 xdotool mousemove $((SX + 280)) $((SY + 140)) click 1
-gone "$settings" || fail "the Settings window did not close on Okay"
+wait_window_gone "$settings" || fail "the Settings window did not close on Okay"
 grep -qF "External application- Viewer=$template" "$work/program/framella.INI" ||
     fail "the viewer's command line was not stored: $(cat "$work/program/framella.INI")"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
@@ -168,7 +133,7 @@ xdotool mousemove "$pic_x" "$pic_y" click --repeat 2 --delay 80 1
 preview=$(wait_named "Preview") || fail "no Preview window after a double click"
 import -window "$preview" "$out/framella_commands_preview.png"
 close_window "$preview"
-gone "$preview" || fail "the Preview window did not close"
+wait_window_gone "$preview" || fail "the Preview window did not close"
 kill -0 "$app" || fail "framella ended when the Preview window closed"
 
 # choose ITEM X Y: right-clicks a thumbnail and chooses the ITEM-th entry of its menu.
@@ -179,7 +144,7 @@ choose() {
     menu=$(wait_popup 5) || fail "no menu after a right click on a thumbnail"
     for k in $(seq 1 "$1"); do xdotool key Down; done
     xdotool key Return
-    gone "$menu" || fail "the thumbnail menu stayed open"
+    wait_window_gone "$menu" || fail "the thumbnail menu stayed open"
     sleep 0.3 # the chosen command runs once the menu has closed
 }
 
@@ -191,7 +156,7 @@ for want in "$photos/" photo.jpg 640 480; do
     grep -qxF "$want" <<<"$boxes" || fail "the Properties window does not show $want: $(tr '\n' '|' <<<"$boxes")"
 done
 close_window "$props"
-gone "$props" || fail "the Properties window did not close"
+wait_window_gone "$props" || fail "the Properties window did not close"
 
 choose 1 "$pic_x" "$pic_y" # Copy image to clipboard
 targets=$(xclip -selection clipboard -t TARGETS -o) || fail "the clipboard cannot be read"
@@ -261,7 +226,7 @@ if [ -n "${CUPS_SERVER:-}" ]; then
     pdfinfo "$(ls "$CUPS_OUT"/*.pdf | head -n 1)" | grep '^Pages: *1$' >/dev/null || fail "the printed PDF has not one page"
 fi
 xdotool mousemove $((PX + 688)) $((PY + 484)) click 1 # Cancel
-gone "$print" || fail "Cancel did not close the Print window"
+wait_window_gone "$print" || fail "Cancel did not close the Print window"
 
 # Help, About.
 xdotool windowfocus --sync "$wid" 2>/dev/null || true

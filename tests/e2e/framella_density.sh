@@ -53,15 +53,6 @@ magenta() {
         -fuzz 15% -fill black +opaque '#ff00ff' -fill white -opaque '#ff00ff' -format '%[fx:mean>0] %@' info: |
         sed -n 's/^1 \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p'
 }
-wait_named() {
-    local i w
-    for i in $(seq 1 150); do
-        w=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
 
 # --- The browser with a folder of photos.
@@ -122,10 +113,13 @@ xdotool type --delay 10 "$work/stripes.jpg"
 xdotool key Return
 shot="$out/tagloupe_2x.png"
 pane=200x300+24+220 # inside the picture pane, in device pixels
+wait_window_gone "$dialog" 30 || {
+    import -window root "$out/tagloupe_2x_open.png"
+    fail "the Open dialog stayed open after the file name and Return were typed ($out/tagloupe_2x_open.png)"
+}
 c=0
 for _ in $(seq 1 100); do
     sleep 0.1
-    xdotool search --all --onlyvisible --pid "$app" --name '^Open$' >/dev/null 2>&1 && continue
     import -window "$wid" "$shot"
     c=$(contrast "$shot" "$pane")
     at_least "$c" 0.5 && break

@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # install_package.sh BUILD_DIR OUTPUT_DIR: checks the programs as a user gets them. Installs the
 # build into a temporary prefix and checks what lands where (file list, desktop entries, AppStream
-# metainfo, icons); starts the installed programs under a private Xvfb as a normal user whose
-# program folder is read-only and checks that framella keeps its INI file in ~/.config/framella and
-# reads it back from there; makes the Debian package and checks its dependencies and contents.
+# metainfo, icons, the thumbnailer entry); starts the installed programs under a private Xvfb as a
+# normal user whose program folder is read-only and checks that framella keeps its INI file in
+# ~/.config/framella and reads it back from there; starts them as a file manager's "Open With" does
+# (the entry's Exec line with a real path) and checks what opens; makes the Debian package and
+# checks its dependencies and contents; as root, installs it and checks that the desktop's menu and
+# MIME caches and the icon cache were refreshed, and that removing it takes the entries out again.
 # Builds nothing: it uses what the build folder holds. Screenshots go to OUTPUT_DIR, the package
 # to BUILD_DIR/package.
 set -euo pipefail
@@ -52,13 +55,15 @@ expected_files() {
             echo "share/icons/hicolor/${s}x$s/apps/io.github.zarvo.$a.png"
         done
     done
+    echo bin/framella-thumbnailer
+    echo share/thumbnailers/io.github.zarvo.framella.thumbnailer
     echo share/doc/framella/LICENSE
     echo share/doc/framella/copyright
 }
 expected_files | LC_ALL=C sort >"$work/expected"
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed"
 diff -u "$work/expected" "$work/installed" || fail "installed files differ from the list above"
-for a in "${apps[@]}"; do
+for a in "${apps[@]}" framella-thumbnailer; do
     [ -x "$prefix/bin/$a" ] || fail "bin/$a is not executable"
 done
 
@@ -66,8 +71,13 @@ echo "== desktop entries and metainfo"
 for a in "${apps[@]}"; do
     entry="$prefix/share/applications/io.github.zarvo.$a.desktop"
     desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
-    # Neither program takes arguments, so the entry passes none.
-    [ "$(grep '^Exec=' "$entry")" = "Exec=$a" ] || fail "$entry: $(grep '^Exec=' "$entry")"
+    # A file manager hands one file or folder over, as a local path.
+    [ "$(grep '^Exec=' "$entry")" = "Exec=$a %f" ] || fail "$entry: $(grep '^Exec=' "$entry")"
+    # Every type the entry offers to open is one the desktop knows.
+    for t in $(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' '); do
+        [ "$t" = inode/directory ] || grep -q "type=\"$t\"" /usr/share/mime/packages/*.xml ||
+            fail "$entry: $t is not a type the desktop knows"
+    done
     [ "$(grep '^Icon=' "$entry")" = "Icon=io.github.zarvo.$a" ] || fail "$entry: $(grep '^Icon=' "$entry")"
     meta="$prefix/share/metainfo/io.github.zarvo.$a.metainfo.xml"
     appstreamcli validate --no-net "$meta" >"$work/appstream.log" 2>&1 ||
@@ -77,6 +87,17 @@ grep -qx 'Categories=Graphics;Viewer;' "$prefix/share/applications/io.github.zar
     fail "framella's categories"
 grep -qx 'Categories=Graphics;Photography;' "$prefix/share/applications/io.github.zarvo.tagloupe.desktop" ||
     fail "tagloupe's categories"
+# framella opens folders and every picture type it shows; tagloupe JPEG files.
+for t in inode/directory image/jpeg image/bmp image/gif image/emf image/vnd.zbrush.pcx; do
+    grep -q "^MimeType=.*\b$t;" "$prefix/share/applications/io.github.zarvo.framella.desktop" ||
+        fail "framella's entry does not offer to open $t"
+done
+grep -qx 'MimeType=image/jpeg;image/pjpeg;' "$prefix/share/applications/io.github.zarvo.tagloupe.desktop" ||
+    fail "tagloupe's entry: $(grep '^MimeType=' "$prefix/share/applications/io.github.zarvo.tagloupe.desktop")"
+# The thumbnailer entry runs the installed program.
+thumbnailer="$prefix/share/thumbnailers/io.github.zarvo.framella.thumbnailer"
+grep -qx 'Exec=framella-thumbnailer -s %s %i %o' "$thumbnailer" || fail "$thumbnailer: $(grep '^Exec=' "$thumbnailer")"
+grep -qx 'TryExec=framella-thumbnailer' "$thumbnailer" || fail "$thumbnailer: $(grep '^TryExec=' "$thumbnailer")"
 
 echo "== icons"
 montage=()
@@ -118,7 +139,9 @@ start() {
 }
 stop() {
     close_window "$wid"
-    wait_exit "$app" "$wid" 30 || fail "$1 did not end when its window was closed"
+    wait_exit "$app" "$wid" 30 || fail "$1 did not end when its window was closed; its windows: $(
+        for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done
+    ); log: $(cat "$work/$1.log")"
     wait "$app" || fail "$1 exited with status $?; log: $(cat "$work/$1.log")"
     app=""
 }
@@ -154,6 +177,88 @@ start tagloupe
 xprop -id "$wid" WM_CLASS | grep -q '"tagloupe"' || fail "tagloupe's window class: $(xprop -id "$wid" WM_CLASS)"
 [ "$(xdotool getwindowname "$wid")" = "Zarvo EXIF Viewer" ] || fail "tagloupe's caption: $(xdotool getwindowname "$wid")"
 stop tagloupe
+
+echo "== Open With: the entries' Exec lines with a real path, as a file manager runs them"
+# Names with blanks and quotes reach the programs as one argument each; nothing passes a shell.
+photos="$work/My Photos's \$(pics)"
+mkdir -p "$photos"
+/usr/bin/convert -size 640x480 xc:'#ff00ff' "$photos/a-magenta.jpg"
+/usr/bin/convert -size 320x240 xc:'#00ffff' "$photos/b cyan.jpg"
+chmod -R a+rX "$work/My Photos's \$(pics)"
+# open_with PROGRAM PATH: the Exec line of the installed entry, %f replaced by PATH, the program
+# found on PATH as the desktop finds it.
+open_with() {
+    local entry="$prefix/share/applications/io.github.zarvo.$1.desktop" word args=()
+    read -r -a words <<<"$(sed -n 's/^Exec=//p' "$entry")"
+    for word in "${words[@]}"; do
+        if [ "$word" = %f ]; then args+=("$2"); else args+=("$word"); fi
+    done
+    "${as_user[@]}" env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" LANG=C.UTF-8 DISPLAY="$DISPLAY" \
+        XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "${args[@]}" >>"$work/$1.log" 2>&1 &
+    app=$!
+    wid=$(wait_window "$app" 60) || fail "$1 ${args[*]}: no window; log: $(cat "$work/$1.log")"
+}
+# colour_box SHOT COLOUR: "x y w h" of the pixels of that colour in a screenshot, or nothing.
+colour_box() {
+    /usr/bin/convert "$1" -fuzz 15% -fill black +opaque "$2" -fill white -opaque "$2" \
+        -format '%[fx:mean>0] %@' info: 2>/dev/null | sed -n 's/^1 \([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/p'
+}
+open_with framella "$photos"
+wait_caption "$wid" "$photos - Zarvo Framella 11 Professional" 30 || fail "framella did not open the folder"
+sleep 1
+import -window "$wid" "$out/open_with_folder.png"
+read -r mx my mw mh <<<"$(colour_box "$out/open_with_folder.png" '#ff00ff')" || true
+[ "${mw:-0}" -ge 40 ] && [ "$mx" -gt 200 ] || fail "the folder's pictures are not in the grid ($out/open_with_folder.png)"
+stop framella
+
+open_with framella "$photos/b cyan.jpg"
+wait_caption "$wid" "$photos - Zarvo Framella 11 Professional" 30 || fail "framella did not open the file's folder"
+sleep 1
+import -window "$wid" "$out/open_with_file.png"
+# The file is selected and shown in the mini preview, below the folder tree (left of x = 192).
+read -r cx cy cw ch <<<"$(colour_box "$out/open_with_file.png" '#00ffff')" || true
+[ "${cw:-0}" -ge 100 ] && [ "$cx" -lt 192 ] || fail "the mini preview does not show the file ($out/open_with_file.png)"
+stop framella
+
+open_with tagloupe "$photos/a-magenta.jpg"
+[ "$(xdotool getwindowname "$wid")" = "Zarvo EXIF Viewer" ] || fail "tagloupe's caption: $(xdotool getwindowname "$wid")"
+sleep 1
+import -window "$wid" "$out/open_with_tagloupe.png"
+read -r tx ty tw th <<<"$(colour_box "$out/open_with_tagloupe.png" '#ff00ff')" || true
+[ "${tw:-0}" -ge 100 ] || fail "tagloupe does not show the picture ($out/open_with_tagloupe.png)"
+stop tagloupe
+
+# A path that is gone: the message, then the program as it starts without one.
+open_with framella "$photos/gone.jpg"
+# windows_named NAME: the visible windows of the program with that caption.
+windows_named() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+    done
+    return 0
+}
+box=""
+for i in $(seq 1 100); do
+    box=$(windows_named "Zarvo Framella 11 Professional" | head -n 1)
+    [ -n "$box" ] && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "no message for a path that does not exist"
+sleep 1 # painted
+import -window root -crop "$(xwininfo -id "$box" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print w "x" h "+" x "+" y }')" \
+    "$out/open_with_missing.png"
+# Its OK button, in the box's bottom right corner.
+eval "$(xdotool getwindowgeometry --shell --prefix B "$box")"
+xdotool mousemove $((BX + BWIDTH - 51)) $((BY + BHEIGHT - 23)) click 1
+for i in $(seq 1 100); do
+    [ -z "$(windows_named "Zarvo Framella 11 Professional")" ] && break
+    sleep 0.1
+done
+[ -z "$(windows_named "Zarvo Framella 11 Professional")" ] || fail "the message did not close on OK"
+wid=$(windows_named "Zarvo Framella 11" | head -n 1)
+[ -n "$wid" ] || fail "the main window is not there as at a plain start"
+stop framella
 
 echo "== Debian package"
 deb_dir="$build/package"
@@ -214,5 +319,40 @@ awk '$2 != "root/root" { bad = 1; print } END { exit bad }' "$work/contents" ||
 for a in "${apps[@]}"; do
     grep -q "^-rwxr-xr-x .* \./usr/bin/$a\$" "$work/contents" || fail "usr/bin/$a: $(grep "/bin/$a" "$work/contents")"
 done
+
+# Installing refreshes the desktop's caches as Debian packages do: the menu and MIME cache
+# (desktop-file-utils) and the hicolor icon cache (hicolor-icon-theme) watch their folders with
+# dpkg triggers, so the package carries no scripts of its own for them.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm|preinst|prerm' &&
+    fail "the package carries maintainer scripts that nothing needs"
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP installing the package: not root"
+elif dpkg-query -W -f='${Status}' framella 2>/dev/null | grep -q 'install ok installed'; then
+    echo "SKIP installing the package: a framella package is installed on this machine already"
+else
+    mime_cache=/usr/share/applications/mimeinfo.cache
+    icon_cache=/usr/share/icons/hicolor/icon-theme.cache
+    removed=""
+    uninstall() {
+        [ -n "$removed" ] || DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 remove -y -q framella >"$work/remove.log" 2>&1 || true
+        removed=1
+    }
+    trap 'uninstall; cleanup' EXIT
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "$deb" \
+        >"$work/apt.log" 2>&1 || fail "installing the package: $(tail -n 20 "$work/apt.log")"
+    for t in image/emf image/vnd.zbrush.pcx inode/directory image/jpeg; do
+        grep "^$t=" "$mime_cache" | grep -q 'io.github.zarvo.framella.desktop' ||
+            fail "$mime_cache does not offer framella for $t: $(grep "^$t=" "$mime_cache")"
+    done
+    grep '^image/jpeg=' "$mime_cache" | grep -q 'io.github.zarvo.tagloupe.desktop' || fail "$mime_cache does not offer tagloupe for JPEG"
+    grep -aq 'io\.github\.zarvo\.framella' "$icon_cache" || fail "$icon_cache does not hold framella's icon"
+    [ "$icon_cache" -nt "$deb" ] || fail "$icon_cache was not rebuilt"
+    [ -x /usr/bin/framella-thumbnailer ] && [ -f /usr/share/thumbnailers/io.github.zarvo.framella.thumbnailer ] ||
+        fail "the thumbnailer is not installed"
+    uninstall
+    grep -q 'io.github.zarvo' "$mime_cache" && fail "$mime_cache still names our entries after removal"
+    grep -aq 'io\.github\.zarvo\.framella' "$icon_cache" && fail "$icon_cache still holds framella's icon after removal"
+    echo "installed and removed: caches refreshed both times"
+fi
 rm -rf "$deb_dir/_CPack_Packages"
 echo "PASS"

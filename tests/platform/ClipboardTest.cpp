@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfWriter.h"
 
 #include <QBuffer>
@@ -59,6 +60,32 @@ TEST(ClipboardTest, MetafileGoesAsItsOwnBytesAndAPngAtNaturalSize) {
     EXPECT_EQ(data->data(clipboard::kXEmfMimeType), bytes);
     // 5000 x 3000 HIMETRIC is 189 x 113 pixels at the program's HIMETRIC factor.
     EXPECT_EQ(pngSize(data->data("image/png")), QSize(189, 113));
+}
+
+// A chart drawn from EMF+ records reaches other programs as the file's own bytes and as a PNG that
+// shows its bars, whether or not the file also carries plain records.
+TEST(ClipboardTest, EmfPlusChartsGoWithAPngThatShowsThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(emfplus::writeFixtures(dir.path()));
+    for (const QString& name : {QStringLiteral("chart-dual.emf"), QStringLiteral("chart-emfplus.emf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PicturePtr picture = FilePictureLoader().LoadPicture(path);
+        const auto data = clipboard::pictureMimeData(*picture);
+        EXPECT_EQ(data->data(clipboard::kEmfMimeType), file.readAll());
+        QImage png;
+        ASSERT_TRUE(png.loadFromData(data->data("image/png"), "PNG"));
+        ASSERT_EQ(png.size(), QSize(378, 284)); // 10000 x 7500 HIMETRIC
+        for (const emfplus::ChartPoint& c : emfplus::chartPoints()) {
+            const QColor got = png.pixelColor(qRound(c.at.x() * 378 / 320), qRound(c.at.y() * 284 / 240));
+            EXPECT_LE(std::abs(got.red() - c.colour.red()) + std::abs(got.green() - c.colour.green()) +
+                          std::abs(got.blue() - c.colour.blue()),
+                      90)
+                << c.at.x() << "," << c.at.y() << " is " << got.name().toStdString();
+        }
+    }
 }
 
 TEST(ClipboardTest, FailuresRaiseAClearErrorAndLeaveTheClipboardAlone) {

@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QListView>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -153,4 +155,68 @@ TEST(ProgramFilter, AnInitialNameTheDialogCannotUseIsRefusedWithoutADialog) {
         EXPECT_EQ(outcome.result, 0);
         EXPECT_EQ(outcome.extendedError, dialogs::kInvalidFileName);
     }
+}
+
+TEST(FileDialog, OpensWithRoomAndShowsEveryColumnWhole) {
+    PictureFolder folder{{"notes.txt", "a picture with a rather long name of its own.jpg", "sub/"}};
+    {
+        QFile notes(folder.file(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write(QByteArray(291, 'x'));
+    }
+    dialogs::QtDialogService service;
+    dialogs::FileDialogRequest request;
+    request.initialDir = folder.path();
+    request.flags = dialogs::fileflags::kFileMustExist;
+
+    QSize opened;
+    int nameWidth = 0;
+    QStringList cut;
+    int rows = 0;
+    QTimer poll;
+    int ticks = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog)
+            return;
+        // The folder is read in the background; the check runs once its three entries are listed.
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!details) {
+            cut << QStringLiteral("the dialog has no detail view");
+            dialog->reject();
+            return;
+        }
+        QAbstractItemModel* model = details->model();
+        rows = model->rowCount(details->rootIndex());
+        if (rows < 3 && ++ticks < 250)
+            return;
+        opened = dialog->size();
+        nameWidth = details->header()->sectionSize(0);
+        // A cell shows whole when its column is at least as wide as the view wants for it. The name
+        // column takes the room the others leave; a name longer than that is shortened in its middle,
+        // as in any file manager.
+        for (int column = 1; column < details->header()->count(); ++column) {
+            if (details->header()->isSectionHidden(column))
+                continue;
+            const int wanted = static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column);
+            if (details->header()->sectionSize(column) < wanted)
+                cut << QStringLiteral("%1: %2 < %3")
+                           .arg(model->headerData(column, Qt::Horizontal).toString())
+                           .arg(details->header()->sectionSize(column))
+                           .arg(wanted);
+        }
+        dialog->reject();
+    });
+    poll.start(20);
+    service.showFileDialog(request);
+    poll.stop();
+    EXPECT_EQ(rows, 3);
+    EXPECT_GE(opened.width(), 760);
+    EXPECT_GE(opened.height(), 460);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    EXPECT_GE(nameWidth, 300) << "the name column keeps most of the room";
 }

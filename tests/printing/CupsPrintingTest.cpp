@@ -7,7 +7,9 @@
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
 #include "platform/printer/CupsPrinterService.h"
+#include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfWriter.h"
+#include "tests/printing/CupsJobs.h"
 
 #include <QDir>
 #include <QImage>
@@ -20,6 +22,9 @@
 #include <gtest/gtest.h>
 
 using namespace printing;
+using cupsjobs::Printed;
+using cupsjobs::run;
+using cupsjobs::waitForJob;
 
 namespace {
 
@@ -28,72 +33,8 @@ constexpr double kHalfMillimetreInches = 0.5 / 25.4;
 constexpr int kRenderDpi = 150;
 const QColor kGreen(0, 160, 0);
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-/// What CUPS recorded for a job.
-struct JobRecord {
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    int copies = 0;
-    QString colourMode;
-    QString media;
-    int orientation = 0;
-};
-
-JobRecord jobRecord(int id) {
-    JobRecord r;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = QByteArrayLiteral("ipp://localhost/jobs/") + QByteArray::number(id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response)
-        return r;
-    if (ipp_attribute_t* a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-        r.state = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
-    if (ipp_attribute_t* a = ippFindAttribute(response, "copies", IPP_TAG_INTEGER))
-        r.copies = ippGetInteger(a, 0);
-    if (ipp_attribute_t* a = ippFindAttribute(response, "print-color-mode", IPP_TAG_ZERO))
-        r.colourMode = QString::fromUtf8(ippGetString(a, 0, nullptr));
-    if (ipp_attribute_t* a = ippFindAttribute(response, "media", IPP_TAG_ZERO))
-        r.media = QString::fromUtf8(ippGetString(a, 0, nullptr));
-    if (ipp_attribute_t* a = ippFindAttribute(response, "orientation-requested", IPP_TAG_ENUM))
-        r.orientation = ippGetInteger(a, 0);
-    ippDelete(response);
-    return r;
-}
-
-/// A printed job: what CUPS recorded and the PDF the queue wrote.
-struct Printed {
-    JobRecord record;
-    QString pdf;
-};
-
-Printed waitForJob(const QString& jobName) {
-    const int id = jobName.section(QLatin1Char('-'), -1).toInt();
-    EXPECT_GT(id, 0) << jobName.toStdString();
-    Printed out;
-    const bool done = QTest::qWaitFor(
-        [&] {
-            out.record = jobRecord(id);
-            return out.record.state >= IPP_JSTATE_STOPPED;
-        },
-        60000);
-    EXPECT_TRUE(done) << "job " << id << " did not finish";
-    EXPECT_EQ(out.record.state, IPP_JSTATE_COMPLETED) << "job " << id;
-    const QDir outDir(qEnvironmentVariable("CUPS_OUT"));
-    const QStringList files = outDir.entryList({QStringLiteral("*job_%1.pdf").arg(id)}, QDir::Files);
-    EXPECT_EQ(files.size(), 1) << "PDF of job " << id << " in " << outDir.path().toStdString();
-    if (!files.isEmpty())
-        out.pdf = outDir.filePath(files.front());
-    return out;
+QImage renderPage(const QString& pdf, const QString& folder) {
+    return cupsjobs::renderPage(pdf, folder, kRenderDpi);
 }
 
 struct PdfInfo {
@@ -108,15 +49,6 @@ PdfInfo pdfInfo(const QString& pdf) {
     const auto size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(text);
     info.pointSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
     return info;
-}
-
-/// The first page rendered at kRenderDpi.
-QImage renderPage(const QString& pdf, const QString& folder) {
-    const QString prefix = QDir(folder).filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(kRenderDpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png"));
 }
 
 /// Bounding box, in inches from the paper's top-left corner, of the pixels within 40 of `colour`,
@@ -319,6 +251,34 @@ TEST_F(CupsPrinting, FullResolutionPhotoAndVectorMetafile) {
     const QRectF blue = locateColour(renderPage(drawingJob.pdf, m_dir.path()), QColor(0, 0, 255));
     ASSERT_FALSE(blue.isNull());
     EXPECT_TRUE(QRectF(1.5, 1, 6, 6).adjusted(-0.05, -0.05, 0.05, 0.05).contains(blue));
+}
+
+// A chart drawn from EMF+ records prints as a drawing, its bars where the page puts them.
+TEST_F(CupsPrinting, EmfPlusChartsPrintWithTheirBars) {
+    ASSERT_TRUE(emfplus::writeFixtures(m_dir.path()));
+    FilePictureLoader loader;
+    for (const QString& name : {QStringLiteral("chart-dual.emf"), QStringLiteral("chart-emfplus.emf")}) {
+        SCOPED_TRACE(name.toStdString());
+        PageFields f;
+        f.colour = true;
+        const Printed job = waitForJob(printImage(m_service, f, kQueue, loader.LoadPicture(m_dir.filePath(name))));
+        ASSERT_FALSE(job.pdf.isEmpty());
+        // Printed as a drawing: its text stays text (the print system may turn gradients into images).
+        const QString text = joined(words(job.pdf));
+        EXPECT_TRUE(text.contains(QStringLiteral("Revenue")) && text.contains(QStringLiteral("2024")))
+            << text.toStdString();
+        const QImage page = renderPage(job.pdf, m_dir.path());
+        // The design values put the picture at (1.5, 1) inches, 6 x 6 inches.
+        for (const emfplus::ChartPoint& c : emfplus::chartPoints()) {
+            const QPoint at(qRound((1.5 + c.at.x() / 320 * 6) * kRenderDpi),
+                            qRound((1 + c.at.y() / 240 * 6) * kRenderDpi));
+            const QColor got = page.pixelColor(at);
+            EXPECT_LE(std::abs(got.red() - c.colour.red()) + std::abs(got.green() - c.colour.green()) +
+                          std::abs(got.blue() - c.colour.blue()),
+                      90)
+                << c.at.x() << "," << c.at.y() << " is " << got.name().toStdString();
+        }
+    }
 }
 
 TEST_F(CupsPrinting, RefusedJobsAndMissingPrintersAreReportedAndNothingPrints) {

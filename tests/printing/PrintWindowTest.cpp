@@ -4,14 +4,23 @@
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/widgets/ctlLabelTextBox.h"
 #include "framella/widgets/ctlStyledButton.h"
+#include "framella/widgets/ctlWindowFrame.h"
+#include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
 #include "tests/support/FakePrinterService.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +114,15 @@ TEST(PrintWindow, OpensWithTheNaturalSizeFitsPrintsAndClosesOnCancel) {
 
             click(w.cmdFitReset);
             EXPECT_EQ(e.txtPictureWidth->Text(), QStringLiteral("16.6665354330709"));
+            // The boxes are far narrower than fifteen digits: they show the start, "16.66...", never
+            // the last digits ("330709"), which read as another number.
+            w.grab(); // the boxes scroll their text when they are painted
+            QLineEdit* box = e.txtPictureWidth->textBox();
+            ASSERT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "the text is cut";
+            const QRect caret = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            EXPECT_LT(caret.left(), 4) << "the first digit shows";
+            EXPECT_EQ(box->cursorPosition(), 0);
+            saveShot(w, "print_window_reset.png");
             click(w.cmdCancel);
         },
         &messages);
@@ -131,10 +149,72 @@ TEST(PrintWindow, NoPrinterSaysSoAndStaysUsable) {
         none, photo(),
         [&](frmPrintImage& w) {
             EXPECT_EQ(w.imagePrinter->cboPrinter->count(), 0);
+            // Said before Print is pressed: the empty list reads that no printer is installed.
+            QComboBox* list = w.imagePrinter->cboPrinter;
+            EXPECT_EQ(list->currentIndex(), -1);
+            EXPECT_EQ(list->placeholderText(), QStringLiteral("No printer is installed"));
+            QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(list);
+            ASSERT_NE(a11y, nullptr);
+            EXPECT_EQ(a11y->text(QAccessible::Description), QStringLiteral("No printer is installed"));
+            saveShot(w, "print_window_no_printer.png");
             click(w.cmdPrint);
             ASSERT_EQ(messages.size(), 1);
             EXPECT_TRUE(messages[0].contains(QStringLiteral("No printer is installed")));
             EXPECT_TRUE(w.isVisible());
+            click(w.cmdCancel);
+        },
+        &messages);
+}
+
+TEST(PrintWindow, TheFrameOffersNoMinimiseAndEveryCaptionShowsWhole) {
+    FakePrinterService printers({QStringLiteral("PDF")}, QStringLiteral("PDF"));
+    QStringList messages;
+    runWindow(
+        printers, photo(),
+        [&](frmPrintImage& w) {
+            // A modal window minimised would leave the program waiting on a window out of sight.
+            EXPECT_FALSE(w.wfm->AllowMinimize());
+            EXPECT_FALSE(w.wfm->box(frame::BoxKind::Minimize)->isVisible());
+            EXPECT_FALSE(w.wfm->box(frame::BoxKind::Maximize)->isVisible());
+            EXPECT_TRUE(w.wfm->box(frame::BoxKind::Close)->isVisible());
+
+            // Each caption fits the label the field gives it ("Picture height", not "Picture heigh").
+            ctlImagePrinter& e = *w.imagePrinter;
+            for (ctlLabelTextBox* field :
+                 {e.txtPaperWidth, e.txtPaperHeight, e.txtMarginTop, e.txtMarginBottom, e.txtMarginLeft,
+                  e.txtMarginRight, e.txtPictureWidth, e.txtPictureHeight, e.txtPrintCopy}) {
+                QLabel* label = field->label();
+                EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width())
+                    << label->text().toStdString();
+                if (field->Layout() == 0) {
+                    EXPECT_LE(label->geometry().right(), field->textBox()->x()) << label->text().toStdString();
+                }
+            }
+            click(w.cmdCancel);
+        },
+        &messages);
+}
+
+TEST(PrintWindow, APictureWhoseFileHasGoneShowsWhyWithNothingToScroll) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone.png"));
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(path));
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(path);
+    ASSERT_TRUE(QFile::remove(path));
+
+    FakePrinterService printers({QStringLiteral("PDF")}, QStringLiteral("PDF"));
+    QStringList messages;
+    runWindow(
+        printers, picture,
+        [&](frmPrintImage& w) {
+            ctlImagePreview* p = w.imagePreview;
+            EXPECT_TRUE(p->frameMessage().contains(QStringLiteral("gone.png"))) << p->frameMessage().toStdString();
+            EXPECT_FALSE(p->horizontalBar()->isEnabled());
+            EXPECT_FALSE(p->verticalBar()->isEnabled());
+            saveShot(w, "print_window_file_gone.png");
             click(w.cmdCancel);
         },
         &messages);

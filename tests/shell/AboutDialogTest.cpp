@@ -5,12 +5,12 @@
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/modINI.h"
 #include "platform/process/ProcessLauncher.h"
-#include "platform/profile/ProfileStore.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakeDialogService.h"
 #include "tests/support/FakePictureLoader.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/MemoryProfile.h"
 
 #include <QAccessible>
 #include <QFile>

@@ -10,9 +10,9 @@
 #include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
 #include "platform/picture/FilePictureLoader.h"
-#include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/MemoryProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -203,6 +204,20 @@ TEST_F(BrowserWindowTest, ASplitterDraggedOutOfTheWindowStaysThere) {
     EXPECT_EQ(window->sptExplorerBrowser()->x(), outside);
 }
 
+TEST_F(BrowserWindowTest, ClosingWhenTheSplittersCannotBeStoredSaysWhyAndStillCloses) {
+    store.setContent(kIni, "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n");
+    frmBrowser& w = open();
+    dragSplitter(w.sptExplorerBrowser(), {2 + 30, 30});
+    store.setFailure("Read-only file system");
+    closeAndWait();
+    ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+    EXPECT_EQ(fakes.dialogs.messages[0].text, "The positions of the panes could not be saved.\n\n" + kIni +
+                                                  " could not be written: Read-only file system.");
+    EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Exclamation);
+    EXPECT_EQ(fakes.dialogs.messages[0].title, "Zarvo Framella 11 Professional");
+    EXPECT_EQ(iniText(), "[frmBrowser\\ sptExplorerBrowser]\r\nLeft=250\r\n") << "neither position was half stored";
+}
+
 TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     const PictureFolder folder({"a.jpg", "b.gif", "c.bmp", "notes.txt"});
     frmBrowser& w = open();
@@ -237,6 +252,97 @@ TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     select(folder.path(), true);
     EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
     EXPECT_EQ(list->ItemCount(), 0);
+}
+
+TEST_F(BrowserWindowTest, OpeningAFileLoadsItsFolderWithTheFileSelectedAndInView) {
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    names << QStringLiteral(".hidden/") << QStringLiteral(".hidden/inside.jpg") << QStringLiteral("notes.txt");
+    const PictureFolder folder(names);
+    frmBrowser& w = open();
+    ctlThumbNailList* list = w.thumbNailList();
+
+    // A folder: loaded as when chosen in the tree, nothing selected.
+    ASSERT_TRUE(w.OpenPath(folder.path()));
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+    EXPECT_EQ(w.ftvExplorer()->SelectedPath(), folder.path());
+    EXPECT_EQ(list->ItemCount(), 60);
+    EXPECT_EQ(list->SelectedItem(), nullptr);
+
+    // A file far down the folder (the tree already shows the folder): selected, scrolled to, and in
+    // the mini preview, as a click on it would show it.
+    const struct {
+        QString path;
+        QString folder;
+        int count;
+        bool scrolled; // below the first screenful
+    } cases[] = {
+        {folder.file("p57.jpg"), folder.path(), 60, true},
+        {folder.file("p02.jpg"), folder.path(), 60, false},
+        // A folder the tree leaves out still opens.
+        {folder.file(".hidden/inside.jpg"), folder.file(".hidden"), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(w.OpenPath(c.path));
+        EXPECT_EQ(w.windowTitle(), c.folder + kProfessional);
+        ASSERT_EQ(list->ItemCount(), c.count);
+        const ThumbNailCell* selected = list->SelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->FilePath(), c.path);
+        const int index = list->IndexOf(selected);
+        EXPECT_EQ(list->currentIndex(), index) << "the focus frame is on it";
+        EXPECT_TRUE(list->viewport()->rect().contains(list->itemRect(index)))
+            << "cell at " << list->itemRect(index).y() << ", view " << list->viewport()->height();
+        ASSERT_NE(selected->Picture(), nullptr);
+        EXPECT_EQ(w.tmbMiniPreview()->Picture(), selected->Picture());
+        EXPECT_TRUE(list->viewport()->hasFocus());
+        EXPECT_EQ(list->verticalScrollBar()->value() > 0, c.scrolled);
+    }
+    EXPECT_TRUE(reporter.titles.isEmpty());
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+}
+
+TEST_F(BrowserWindowTest, OpeningAPathThatIsNotThereSaysSoAndChangesNothing) {
+    const PictureFolder folder({"a.jpg"});
+    frmBrowser& w = open();
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {folder.file("gone.jpg"), "File not found: " + folder.file("gone.jpg")},
+        {folder.file("gone/"), "File not found: " + folder.file("gone/")},
+        {"/nonexistent-folder-of-framella-tests", "File not found: /nonexistent-folder-of-framella-tests"},
+    };
+    for (const auto& c : cases) {
+        fakes.dialogs.messages.clear();
+        EXPECT_FALSE(w.OpenPath(c.path));
+        ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+        EXPECT_EQ(fakes.dialogs.messages[0].text, c.text);
+        EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Critical);
+        EXPECT_EQ(fakes.dialogs.messages[0].title, frmBrowser::kApplicationTitle);
+        EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
+        EXPECT_EQ(loader.loadCount(), 0);
+    }
+    EXPECT_TRUE(reporter.titles.isEmpty());
+    // The window goes on as it started.
+    ASSERT_TRUE(w.OpenPath(folder.file("a.jpg")));
+    EXPECT_EQ(w.windowTitle(), folder.path() + kProfessional);
+}
+
+TEST_F(BrowserWindowTest, AFolderShowsThePicturesPeopleHaveToday) {
+    // Cameras and phones, screenshots, scanners and the web, in any case of letters; other files
+    // and hidden ones stay out.
+    const PictureFolder folder({"a.JPEG", "b.jpe", "c.png", "d.WebP", "e.tif", "f.TIFF", "g.heic", "h.HEIF", "i.avif",
+                                "j.jpg", "k.Bmp", "l.gif", "m.pcx", "n.emf", "notes.txt", "o.dib", ".hidden.png"});
+    frmBrowser& w = open();
+    select(folder.path());
+    const ctlThumbNailList* list = w.thumbNailList();
+    ASSERT_EQ(list->ItemCount(), 14);
+    EXPECT_EQ(list->Item(1)->FileName(), QStringLiteral("a.JPEG"));
+    EXPECT_EQ(list->Item(14)->FileName(), QStringLiteral("n.emf"));
+    EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 14 image(s) found.");
 }
 
 TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) {
@@ -573,4 +679,40 @@ TEST(ProgressBarTest, ScreenReadersReadItAsAProgressBarWithItsValueAndTexts) {
     EXPECT_EQ(a->valueInterface()->maximumValue().toDouble(), 40.0);
     bar.SetValue(30);
     EXPECT_EQ(a->valueInterface()->currentValue().toDouble(), 30.0) << "the value follows the loading";
+}
+
+TEST_F(BrowserWindowTest, TabGoesFromTheTreeStraightToTheGridAndEveryStopIsNamed) {
+    frmBrowser& w = open();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ctlThumbNailList* list = w.thumbNailList();
+    w.ftvExplorer()->setFocus(Qt::TabFocusReason);
+    ASSERT_SOON(w.ftvExplorer()->hasFocus());
+
+    // Every stop the Tab key makes can be seen and is named for a screen reader.
+    QStringList stops;
+    QWidget* stop = w.ftvExplorer();
+    do {
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(stop);
+        const QString name = a11y ? a11y->text(QAccessible::Name) : QString();
+        stops << QStringLiteral("%1 '%2'").arg(stop->objectName(), name);
+        EXPECT_TRUE(stop->isVisible()) << stop->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << stop->objectName().toStdString() << " has no name";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stop = QApplication::focusWidget();
+        ASSERT_NE(stop, nullptr);
+    } while (stop != w.ftvExplorer() && stops.size() < 10);
+    EXPECT_EQ(stops, (QStringList{"ftvExplorer 'Folders'", "picThumbListContainer 'Thumbnails'"}));
+
+    // And back.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.ftvExplorer()->hasFocus());
+
+    // The mini preview is still named for a screen reader, and a click still gives it the focus.
+    QAccessibleInterface* mini = QAccessible::queryAccessibleInterface(w.tmbMiniPreview());
+    ASSERT_NE(mini, nullptr);
+    EXPECT_EQ(mini->text(QAccessible::Name), "Preview of the clicked picture");
+    QTest::mouseClick(w.tmbMiniPreview(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(w.tmbMiniPreview()->hasFocus());
 }

@@ -2,25 +2,34 @@
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "framella/printing/frmPrintImage.h"
+#include "framella/shell/FolderTreeview.h"
 #include "framella/shell/ThumbNailCommands.h"
 #include "framella/shell/frmAbout.h"
 #include "framella/shell/frmBrowser.h"
 #include "framella/shell/frmSetting.h"
 #include "framella/shell/modINI.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "framella/viewing/ctlImagePreview.h"
 #include "framella/viewing/frmImagePreview.h"
 #include "framella/viewing/frmImageProperties.h"
+#include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
+#include "platform/picture/PixelCache.h"
+#include "platform/picture/ThumbnailCache.h"
 #include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/MemoryProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -195,6 +204,139 @@ TEST_F(CommandsTest, CommandsOnACellWithoutPictureSayWhyAndDoNothing) {
     EXPECT_EQ(fakes.clipboard.copies, 0);
     EXPECT_TRUE(openWindows<frmImagePreview>().isEmpty());
     EXPECT_TRUE(openWindows<frmImageProperties>().isEmpty());
+}
+
+TEST_F(CommandsTest, AFileThatCannotBeReadSaysWhyAndItsPropertiesStillShow) {
+    // The real loader on a real folder: a photo and a file named like one that holds no picture.
+    QTemporaryDir cache;
+    auto files = std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                                                     std::make_shared<picture::ThumbnailCache>(cache.path()));
+    const PictureFolder photos({"broken.jpg", "sea.jpg"});
+    QImage sea(320, 200, QImage::Format_RGB32);
+    sea.fill(Qt::darkCyan);
+    ASSERT_TRUE(sea.save(photos.file("sea.jpg"), "JPEG"));
+    {
+        QFile broken(photos.file("broken.jpg"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("this is no picture");
+    }
+    window = new frmBrowser(ini, {}, files, reporter, fakes.services(settings));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Q_EMIT window->ftvExplorer()->SelectionChange(FolderTreeItem(photos.path()), false, {});
+    ctlThumbNailList& list = *window->thumbNailList();
+    ASSERT_EQ(list.ItemCount(), 2);
+    const ThumbNailCell& cell = *list.Item(1);
+    ASSERT_EQ(cell.FileName(), "broken.jpg");
+    const QString reason = cell.loadFailure();
+    ASSERT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(reason.contains("broken.jpg")) << reason.toStdString();
+
+    // Every command from the cell's menu names the file's trouble, as its tooltip does.
+    const struct {
+        const char* item;
+        QString action;
+    } cases[] = {
+        {"mnuAutoVerbView", "View"},
+        {"mnuAutoVerbPrint", "Print"},
+        {"mnuAutoVerbCopy", "Copy image to clipboard"},
+        {"mnuAutoVerbCopyThumbNail", "Copy thumbnail to clipboard"},
+    };
+    for (const auto& c : cases) {
+        fakes.dialogs.messages.clear();
+        click(list, 1, Qt::RightButton);
+        QMenu* menu = list.autoVerbMenu();
+        ASSERT_SOON(menu->isVisible());
+        menu->findChild<QAction*>(QLatin1String(c.item))->trigger();
+        menu->close();
+        ASSERT_EQ(fakes.dialogs.messages.size(), 1) << c.item;
+        const QString text = fakes.dialogs.messages[0].text;
+        EXPECT_TRUE(text.startsWith(c.action + " failed: the file could not be read as a picture. "))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(reason)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char(10))) << "one line";
+    }
+    EXPECT_EQ(fakes.clipboard.copies, 0);
+    EXPECT_TRUE(openWindows<frmImagePreview>().isEmpty());
+
+    // Properties still tell where the file is, its name and size, and why there is no picture.
+    fakes.dialogs.messages.clear();
+    click(list, 1, Qt::RightButton);
+    ASSERT_SOON(list.autoVerbMenu()->isVisible());
+    list.autoVerbMenu()->findChild<QAction*>("mnuAutoVerbProperties")->trigger();
+    list.autoVerbMenu()->close();
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+    const QList<frmImageProperties*> properties = openWindows<frmImageProperties>();
+    ASSERT_EQ(properties.size(), 1);
+    frmImageProperties& p = *properties[0];
+    EXPECT_EQ(p.txtPath()->text(), photos.path() + "/");
+    EXPECT_EQ(p.txtFileName()->text(), "broken.jpg");
+    EXPECT_EQ(p.txtSize()->text(), "18 bytes");
+    EXPECT_EQ(p.txtWidth()->text(), "");
+    EXPECT_TRUE(p.preview()->frameMessage().contains(reason)) << p.preview()->frameMessage().toStdString();
+    delete window;
+}
+
+TEST_F(CommandsTest, APhotoDeletedAfterTheGridShowedItSaysSoInEveryCommand) {
+    QTemporaryDir cache;
+    auto files = std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                                                     std::make_shared<picture::ThumbnailCache>(cache.path()));
+    const PictureFolder photos({"sea.jpg"});
+    QImage sea(1600, 1200, QImage::Format_RGB32);
+    sea.fill(Qt::darkCyan);
+    ASSERT_TRUE(sea.save(photos.file("sea.jpg"), "JPEG"));
+    window = new frmBrowser(ini, {}, files, reporter, fakes.services(settings));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Q_EMIT window->ftvExplorer()->SelectionChange(FolderTreeItem(photos.path()), false, {});
+    ctlThumbNailList& list = *window->thumbNailList();
+    ASSERT_EQ(list.ItemCount(), 1);
+    ASSERT_TRUE(QFile::remove(photos.file("sea.jpg")));
+
+    const auto chooseFromMenu = [&](const char* item) {
+        click(list, 1, Qt::RightButton);
+        QMenu* menu = list.autoVerbMenu();
+        ASSERT_SOON(menu->isVisible());
+        menu->findChild<QAction*>(QLatin1String(item))->trigger();
+        menu->close();
+    };
+
+    // Copy image: one line naming the file that has gone.
+    chooseFromMenu("mnuAutoVerbCopy");
+    ASSERT_EQ(fakes.dialogs.messages.size(), 1);
+    const QString text = fakes.dialogs.messages[0].text;
+    EXPECT_TRUE(text.startsWith("Copy image to clipboard failed: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(photos.file("sea.jpg"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1Char('\n'))) << "one line";
+    EXPECT_EQ(fakes.clipboard.copies, 0);
+
+    // View and Print: the window opens and says in its frame that the picture is gone, with
+    // nothing to scroll behind the message.
+    fakes.dialogs.messages.clear();
+    chooseFromMenu("mnuAutoVerbView");
+    const QList<frmImagePreview*> previews = openWindows<frmImagePreview>();
+    ASSERT_EQ(previews.size(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(previews[0]));
+    const ctlImagePreview* shown = previews[0]->preview();
+    EXPECT_TRUE(shown->frameMessage().contains("sea.jpg")) << shown->frameMessage().toStdString();
+    EXPECT_FALSE(shown->horizontalBar()->isEnabled());
+    EXPECT_FALSE(shown->verticalBar()->isEnabled());
+
+    QString printMessage;
+    bool printBars = true;
+    QTimer::singleShot(0, [&] {
+        ASSERT_SOON(qobject_cast<frmPrintImage*>(QApplication::activeModalWidget()) != nullptr);
+        auto* print = qobject_cast<frmPrintImage*>(QApplication::activeModalWidget());
+        printMessage = print->imagePreview->frameMessage();
+        printBars =
+            print->imagePreview->horizontalBar()->isEnabled() || print->imagePreview->verticalBar()->isEnabled();
+        print->close();
+    });
+    chooseFromMenu("mnuAutoVerbPrint");
+    EXPECT_TRUE(printMessage.contains("sea.jpg")) << printMessage.toStdString();
+    EXPECT_FALSE(printBars);
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+    delete window;
 }
 
 TEST_F(CommandsTest, AClipboardThatFailsIsReported) {

@@ -8,10 +8,10 @@
 #include "framella/widgets/ctlFileBrowser.h"
 #include "framella/widgets/ctlStyledButton.h"
 #include "framella/widgets/ctlWindowFrame.h"
-#include "platform/profile/ProfileStore.h"
 #include "tests/shell/BrowserFakes.h"
 #include "tests/support/FakeDialogService.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/MemoryProfile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -133,6 +133,82 @@ TEST_F(SettingsDialogTest, OkayStoresExactlyWhatWasTyped) {
         << store.content(kIni).constData();
     modINI fresh(store, kLocation, [](const QString&) { return true; });
     EXPECT_EQ(modSetting(fresh).LoadSetting(), typed) << "a restart reads the same texts back";
+}
+
+TEST_F(SettingsDialogTest, OkayThatCannotStoreSaysWhyAndKeepsWhatWasTyped) {
+    const SettingRecord before{"old viewer", "", ""};
+    settings.SetCurrentSetting(before);
+    int handed = 0;
+    settings.SetStoredListener([&](const SettingRecord&) { ++handed; });
+    store.setFailure("Permission denied");
+    frmSetting& d = open();
+    type(d.txtExternalApplicationViewer(), "  new viewer %FILENAME%");
+    type(d.txtExternalApplicationPrinter(), "lpr");
+    press(d.cmdOk());
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              "The settings could not be saved.\n\n" + kIni + " could not be written: Permission denied.");
+    EXPECT_EQ(dialogs.messages[0].icon, dialogs::MessageIcon::Exclamation);
+    EXPECT_EQ(dialogs.messages[0].title, "Zarvo Framella 11 Professional");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(fieldTexts(), QStringList({"  new viewer %FILENAME%", "", "lpr"})) << "what was typed is still there";
+    EXPECT_EQ(settings.CurrentSetting(), before);
+    EXPECT_EQ(handed, 0);
+    EXPECT_FALSE(store.exists(kIni));
+
+    // Once the file can be written again, a second Okay stores it all.
+    store.setFailure({});
+    press(d.cmdOk());
+    EXPECT_SOON(dialog.isNull() || !dialog->isVisible());
+    const SettingRecord typed{"  new viewer %FILENAME%", "", "lpr"};
+    EXPECT_EQ(settings.CurrentSetting(), typed);
+    EXPECT_EQ(handed, 1);
+    modINI fresh(store, kLocation, [](const QString&) { return true; });
+    EXPECT_EQ(modSetting(fresh).LoadSetting(), typed) << "leading blanks survive a restart";
+}
+
+TEST_F(SettingsDialogTest, ReturnPressesOkayFromAFieldAndTheFocusedButtonElsewhere) {
+    // Return in any field confirms, as Okay does; Okay is drawn as the default button.
+    for (int field = 0; field < 3; ++field) {
+        settings.SetCurrentSetting({});
+        frmSetting& d = open();
+        EXPECT_TRUE(d.cmdOk()->Default());
+        ctlFileBrowser* fields[] = {d.txtExternalApplicationViewer(), d.txtExternalApplicationEditor(),
+                                    d.txtExternalApplicationPrinter()};
+        type(fields[field], QStringLiteral("typed %FILENAME%"));
+        QTest::keyClick(fields[field]->fileBox(), Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000)) << field;
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << field;
+        QStringList expected{"", "", ""};
+        expected[field] = QStringLiteral("typed %FILENAME%");
+        const SettingRecord& now = settings.CurrentSetting();
+        EXPECT_EQ((QStringList{now.ExternalViewer, now.ExternalEditor, now.ExternalPrinter}), expected) << field;
+        delete dialog;
+    }
+
+    // With the focus on Cancel, Return cancels; on a browse button, it browses.
+    settings.SetCurrentSetting({"kept", "", ""});
+    frmSetting& d = open();
+    type(d.txtExternalApplicationViewer(), QStringLiteral("not kept"));
+    d.cmdCancel()->setFocus();
+    QTest::keyClick(d.cmdCancel(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(settings.CurrentSetting().ExternalViewer, QStringLiteral("kept"));
+    delete dialog;
+
+    frmSetting& again = open();
+    dialogs.cancelFile();
+    auto* browse = again.txtExternalApplicationEditor()->findChild<ctlStyledButton*>(QStringLiteral("cmdBrowse"));
+    ASSERT_NE(browse, nullptr);
+    browse->setFocus();
+    QTest::keyClick(browse, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1) << "the browse dialog opened";
+    EXPECT_TRUE(again.isVisible()) << "and the settings stay open";
 }
 
 TEST_F(SettingsDialogTest, CancelEscapeAndCloseStoreNothing) {

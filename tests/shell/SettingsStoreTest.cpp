@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "common/AppError.h"
 #include "framella/shell/modINI.h"
 #include "framella/shell/modSetting.h"
 #include "platform/profile/ProfileStore.h"
+#include "tests/support/MemoryProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,12 +91,55 @@ TEST(SettingsStore, LongCommandLinesReadBackWhole) {
     EXPECT_EQ(ini.GetINIString("Setting", "External application- Viewer", "", ""), line);
 }
 
-TEST(SettingsStore, StringsLoseLeadingBlanksOnly) {
+TEST(SettingsStore, StringsReadBackExactlyWithTheirBlanks) {
     MemoryProfile store;
-    store.setContent(kIni, "[Setting]\nquoted=\"  two blanks each side  \"\n");
+    store.setContent(kIni, "[Setting]\nquoted=\"  two blanks each side  \"\nbare=   trimmed as always   \n");
     modINI ini = makeIni(store);
-    EXPECT_EQ(ini.GetINIString("Setting", "quoted", "", ""), "two blanks each side  ");
-    EXPECT_EQ(ini.GetINIString("Setting", "missing", "  default", ""), "default");
+    EXPECT_EQ(ini.GetINIString("Setting", "quoted", "", ""), "  two blanks each side  ")
+        << "a value another program quoted keeps its inner blanks";
+    EXPECT_EQ(ini.GetINIString("Setting", "bare", "", ""), "trimmed as always");
+    EXPECT_EQ(ini.GetINIString("Setting", "missing", "  default ", ""), "  default ");
+
+    for (const QString value : {"  lead", "trail  ", "  both  ", " ", "\t/usr/bin/eog %FILENAME%"}) {
+        ini.SetINIValue("Setting", "External application- Viewer", value, "");
+        EXPECT_EQ(ini.GetINIString("Setting", "External application- Viewer", "", ""), value) << value.toStdString();
+    }
+}
+
+TEST(SettingsStore, AFailedWriteRaisesAnErrorNamingTheFileAndChangesNothing) {
+    MemoryProfile store;
+    modINI ini = makeIni(store);
+    modSetting settings(ini);
+    const SettingRecord before{"eog %FILENAME%", "", ""};
+    settings.StoreSetting(before);
+    int handed = 0;
+    settings.SetStoredListener([&](const SettingRecord&) { ++handed; });
+    const QByteArray file = store.content(kIni);
+
+    store.setFailure("Permission denied");
+    try {
+        settings.StoreSetting({"gimp %FILENAME%", "gimp", "lpr"});
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.number(), modINI::kWriteFailed);
+        EXPECT_EQ(error.description(), kIni + " could not be written: Permission denied.");
+    }
+    EXPECT_EQ(settings.CurrentSetting(), before) << "the record in force stays";
+    EXPECT_EQ(handed, 0) << "the thumbnail list keeps its command lines";
+    EXPECT_THROW(ini.SetINIValue("frmBrowser\\ sptExplorerBrowser", "Left", 250.0f, ""), AppError);
+    EXPECT_EQ(store.content(kIni), file);
+
+    // On disk: a folder that does not exist.
+    QTemporaryDir dir;
+    IniFileProfile disk;
+    modINI missing(disk, {dir.filePath("gone"), "framella", ""}, [](const QString&) { return true; });
+    try {
+        missing.SetINIValue("Setting", "External application- Viewer", "eog", "");
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& error) {
+        EXPECT_THAT(error.description().toStdString(),
+                    testing::StartsWith(dir.filePath("gone/framella.INI").toStdString() + " could not be written: "));
+    }
 }
 
 TEST(SettingsStore, IntegersAreTheLeadingDigits) {

@@ -21,6 +21,9 @@ public:
     void releaseCursor() override { m_confinement.reset(); }
     QRect windowRect(const QWidget& widget) const override;
     void invertBar(const QRect& screenRect, const QBrush& pattern) override;
+    bool drawsOnDisplay() const override { return m_drawsOnDisplay; }
+    /// False acts as a display that windows cannot draw over (Wayland).
+    void setDrawsOnDisplay(bool value) { m_drawsOnDisplay = value; }
 
     void setTwipsPerPixel(int x, int y) {
         m_twipsX = x;
@@ -39,6 +42,7 @@ private:
     std::optional<QRect> m_confinement;
     std::map<std::tuple<int, int, int, int>, QRect> m_visible;
     int m_invertCount = 0;
+    bool m_drawsOnDisplay = true;
 };
 
 } // namespace dialogs

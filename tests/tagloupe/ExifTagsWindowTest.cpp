@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,96 @@ TEST_F(ExifTagsWindowTest, ABadFileShowsWhyAndLeavesThePaneEmpty) {
     EXPECT_TRUE(near(pane().pixelColor(10, 10), kFace));
 }
 
+TEST_F(ExifTagsWindowTest, AFileFromTheCommandLineOpensAsFileOpenWouldOpenIt) {
+    const QString file = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("it's a $(photo).jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    makeWindow();
+    window->OpenFile(file);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.fileRequests.isEmpty()) << "no open dialog";
+    EXPECT_EQ(window->txtFilename->text(), file);
+    ASSERT_NE(window->currentImage(), nullptr);
+    metadata::MetadataImage reference;
+    reference.LoadFile(file);
+    EXPECT_EQ(listLines(), exifTagLines(reference));
+    EXPECT_FALSE(near(pane().pixelColor(10, 10), kFace)) << "the picture is drawn over the pane";
+}
+
+TEST_F(ExifTagsWindowTest, ACommandLinePathThatIsNoReadableFileIsRefusedAndChangesNothing) {
+    const QString good = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    const struct {
+        QString path;
+        QString why;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("gone.jpg")), QStringLiteral("the file does not exist.")},
+        {dir.path(), QStringLiteral("this is a folder, not a file.")},
+    };
+    for (const auto& c : cases) {
+        window.reset();
+        dialogs.messages.clear();
+        makeWindow();
+        window->OpenFile(c.path);
+        ASSERT_EQ(dialogs.messages.size(), 1) << c.path.toStdString();
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("An error occurred trying to show the information for this file: ") + c.why);
+        EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Information);
+        EXPECT_TRUE(window->txtFilename->text().isEmpty()) << "the window is as it starts";
+        EXPECT_EQ(window->currentImage(), nullptr);
+        EXPECT_EQ(window->lstEXIFTags->count(), 0);
+        // The program goes on as without the argument.
+        dialogs.confirmFile(good);
+        window->mnufileopen->trigger();
+        EXPECT_EQ(window->txtFilename->text(), good);
+        EXPECT_NE(window->currentImage(), nullptr);
+    }
+}
+
+TEST_F(ExifTagsWindowTest, ACommandLineFileAfterAFailedStartUpIsNotOpened) {
+    const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    component.fail = true;
+    makeWindow();
+    window->OpenFile(file);
+    EXPECT_EQ(dialogs.messages.size(), 1) << "only the start-up failure";
+    EXPECT_TRUE(window->txtFilename->text().isEmpty());
+    EXPECT_EQ(window->currentImage(), nullptr);
+}
+
+TEST_F(ExifTagsWindowTest, AFileWithoutItsPictureListsItsItemsAndThePaneSaysWhy) {
+    const QString good = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("good.jpg")));
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray bytes = fixtures::readAll(good);
+    const QString file = dir.filePath(QStringLiteral("no-picture.jpg"));
+    fixtures::writeAll(file, bytes.left(bytes.indexOf(QByteArray("\xFF\xDA", 2))) + QByteArray("\xFF\xD9", 2));
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    for (const QString& line : fixtures::kEveryTypeLines)
+        EXPECT_TRUE(listLines().contains(line)) << line.toStdString();
+    // No red picture in the pane, and dark text in its middle row.
+    const QImage image = pane();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            EXPECT_FALSE(near(c, Qt::red)) << x << "," << y;
+            if (c.lightness() < 100 && std::abs(y - image.height() / 2) < image.height() / 4)
+                ++dark;
+        }
+    EXPECT_GT(dark, 20) << "the pane says nothing";
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window->picImage);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description),
+              QStringLiteral("No picture to show: the file holds no picture data."));
+
+    // The next file with a picture shows it and says nothing more.
+    dialogs.confirmFile(good);
+    window->mnufileopen->trigger();
+    EXPECT_TRUE(near(pane().pixelColor(5, 5), Qt::red));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->picImage)->text(QAccessible::Description).isEmpty());
+}
+
 TEST_F(ExifTagsWindowTest, FailedStartUpDisablesEverythingButTheWindowStillCloses) {
     component.fail = true;
     makeWindow();
@@ -263,6 +354,85 @@ TEST_F(ExifTagsWindowTest, DraggingTheDividerMovesThePanesOnRelease) {
     EXPECT_TRUE(screen.visibleBars().empty());
     EXPECT_EQ(window->picImage->width(), 228);
     EXPECT_EQ(window->lstEXIFTags->x(), 232);
+}
+
+TEST_F(ExifTagsWindowTest, PressingAndDraggingOnThePictureOrTheListLeavesTheDivider) {
+    const QString file = fixtures::writeEveryTypeJpeg(dir.filePath(QStringLiteral("types.jpg")));
+    ASSERT_FALSE(file.isEmpty());
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+    ASSERT_NE(window->currentImage(), nullptr);
+
+    // The way a person tries it: press on the pane, drag to the right, let go.
+    for (QWidget* pane : {static_cast<QWidget*>(window->picImage), window->lstEXIFTags->viewport()}) {
+        const QPoint start(20, 40);
+        screen.setCursorPos(pane->mapToGlobal(start));
+        QTest::mousePress(pane, Qt::LeftButton, {}, start);
+        EXPECT_FALSE(window->splitter().isDragging()) << pane->objectName().toStdString();
+        EXPECT_TRUE(screen.visibleBars().empty());
+        EXPECT_FALSE(screen.confinement().has_value()) << "the pointer stays free";
+        const QPoint end = start + QPoint(100, 0);
+        screen.setCursorPos(pane->mapToGlobal(end));
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), pane->mapToGlobal(QPointF(end)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(pane, &move);
+        QTest::mouseRelease(pane, Qt::LeftButton, {}, end);
+        EXPECT_EQ(window->picImage->width(), 128);
+        EXPECT_EQ(window->lstEXIFTags->x(), 132);
+        EXPECT_EQ(window->splitter().Position(), 128);
+    }
+
+    // The sizing cursor shows over the divider only.
+    QWidget* split = window->picSplit;
+    QMouseEvent hover(QEvent::MouseMove, QPointF(130, 40), split->mapToGlobal(QPointF(130, 40)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(split, &hover);
+    EXPECT_EQ(split->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(window->picImage->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window->lstEXIFTags->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ExifTagsWindowTest, ALineTheListShowsOnlyInPartShowsWholeInItsTooltip) {
+    const QString file = fixtures::writePlainJpeg(dir.filePath(QStringLiteral("long.jpg")));
+    QString description;
+    for (int i = 1; description.size() < 300; ++i)
+        description += QStringLiteral("word%1 ").arg(i);
+    description += QStringLiteral("end");
+    ASSERT_TRUE(fixtures::exiv2Modify(file, {QStringLiteral("set Exif.Image.Make Ascii Examplecam"),
+                                             QStringLiteral("set Exif.Image.Copyright Ascii ") + description}));
+    // A value with a line break: the list shows its first line and cuts it there ("…").
+    ASSERT_FALSE(fixtures::runTool(QStringLiteral("exiftool"),
+                                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-E"),
+                                    QStringLiteral("-Artist=Ann Example&#xa;Second Studio"), file})
+                     .isNull());
+    makeWindow();
+    dialogs.confirmFile(file);
+    window->mnufileopen->trigger();
+    const QString longLine = QStringLiteral("Copyright ") + description;
+    const QString twoLines = QStringLiteral("Artist Ann Example\nSecond Studio");
+    ASSERT_TRUE(listLines().contains(longLine)) << listLines().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(listLines().contains(twoLines)) << listLines().join(QLatin1Char('|')).toStdString();
+
+    // Hovering a line asks for its tooltip, as the pointer resting on it does.
+    const auto tipFor = [&](const QString& line) {
+        QListWidget* list = window->lstEXIFTags;
+        const QList<QListWidgetItem*> items = list->findItems(line, Qt::MatchExactly);
+        EXPECT_EQ(items.size(), 1);
+        const QPoint at = list->visualItemRect(items.value(0)).topLeft() + QPoint(20, 4);
+        QToolTip::hideText(); // a tooltip goes a moment after it is hidden
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QString longTip = tipFor(longLine);
+    EXPECT_TRUE(longTip.contains(QStringLiteral("Copyright word1 word2")) && longTip.contains(QStringLiteral(" end<")))
+        << longTip.toStdString();
+    const QString twoTip = tipFor(twoLines);
+    EXPECT_TRUE(twoTip.contains(QStringLiteral("Ann Example\nSecond Studio"))) << twoTip.toStdString();
+    EXPECT_TRUE(tipFor(QStringLiteral("Make Examplecam")).isEmpty()) << "a line shown whole needs no tooltip";
+    QToolTip::hideText();
 }
 
 TEST(ExifTagsLayoutTest, StepsApplyOnTheirOwn) {

@@ -32,6 +32,11 @@ QStringList loadLines(const QString& file) {
     return exifTagLines(image);
 }
 
+/// Where the compressed data of the scan whose header starts at `scan` begins.
+qsizetype scanDataStart(const QByteArray& jpeg, qsizetype scan) {
+    return scan + 2 + ((static_cast<unsigned char>(jpeg[scan + 2]) << 8) | static_cast<unsigned char>(jpeg[scan + 3]));
+}
+
 QString loadError(const QString& file) {
     MetadataImage image;
     try {
@@ -146,10 +151,11 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
     const QByteArray goodBytes = fixtures::readAll(good);
     const qsizetype scan = goodBytes.indexOf(QByteArray("\xFF\xDA", 2));
     ASSERT_GT(scan, 0);
-    const qsizetype scanData =
-        scan + 2 +
-        ((static_cast<unsigned char>(goodBytes[scan + 2]) << 8) | static_cast<unsigned char>(goodBytes[scan + 3]));
     const QByteArray plain = fixtures::readAll(fixtures::writePlainJpeg(path(QStringLiteral("plain.jpg"))));
+    // Without EXIF items, a file without its picture has nothing to show.
+    const qsizetype plainScan = plain.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(plainScan, 0);
+    const qsizetype plainScanData = scanDataStart(plain, plainScan);
     auto withApp1 = [&](const QByteArray& payload) {
         QByteArray segment("\xFF\xE1", 2);
         const int length = static_cast<int>(payload.size()) + 2;
@@ -171,9 +177,9 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
         {"empty.jpg", QByteArray(""), "the file is empty."},
         {"text.jpg", QByteArray("just some text\n"), "the file is not a JPEG picture."},
         {"picture.png", QByteArray(), "the file is not a JPEG picture."},
-        {"cut-before-picture.jpg", goodBytes.left(scan + 3), "the JPEG data is truncated"},
-        {"scan-header-only.jpg", goodBytes.left(scanData), "the JPEG data is truncated"},
-        {"no-picture-data.jpg", goodBytes.left(scan) + QByteArray("\xFF\xD9", 2), "the file holds no picture data."},
+        {"cut-before-picture.jpg", plain.left(plainScan + 3), "the JPEG data is truncated"},
+        {"scan-header-only.jpg", plain.left(plainScanData), "the JPEG data is truncated"},
+        {"no-picture-data.jpg", plain.left(plainScan) + QByteArray("\xFF\xD9", 2), "the file holds no picture data."},
         {"cut-in-exif.jpg", goodBytes.left(60), "the JPEG data is truncated"},
         {"no-tiff.jpg", withApp1(QByteArray("Exif\0\0garbage-garbage", 21)), "the EXIF block is corrupt"},
         {"far-ifd.jpg", withApp1(QByteArray("Exif\0\0II*\0\xF0\xFF\0\0\0\0", 16)), "the EXIF block is corrupt"},
@@ -186,6 +192,49 @@ TEST_F(MetadataTest, BadFilesGiveAClearDescription) {
         EXPECT_TRUE(loadError(file).startsWith(QString::fromLatin1(c.expected)))
             << c.name << ": " << loadError(file).toStdString();
     }
+}
+
+// An EXIF viewer is wanted most when the picture is damaged: a file whose picture is missing or
+// cannot be decoded lists its items all the same and says why there is no picture.
+TEST_F(MetadataTest, AJpegWithoutItsPictureListsItsItemsAndSaysWhy) {
+    const QString good = fixtures::writeEveryTypeJpeg(path(QStringLiteral("good.jpg")));
+    ASSERT_FALSE(good.isEmpty());
+    const QByteArray goodBytes = fixtures::readAll(good);
+    const qsizetype scan = goodBytes.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype frame = goodBytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(scan, 0);
+    ASSERT_GT(frame, 0);
+    const qsizetype scanData = scanDataStart(goodBytes, scan);
+    QByteArray twelveBits = goodBytes;
+    twelveBits[frame + 4] = 12; // a sample precision this decoder does not read
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"cut-before-picture.jpg", goodBytes.left(scan + 3), "the JPEG data is truncated; the file ends too early."},
+        {"scan-header-only.jpg", goodBytes.left(scanData), "the JPEG data is truncated; the file ends too early."},
+        {"no-picture-data.jpg", goodBytes.left(scan) + QByteArray("\xFF\xD9", 2), "the file holds no picture data."},
+        {"twelve-bit.jpg", twelveBits, "the picture can't be decoded: damaged header."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        fixtures::writeAll(file, c.bytes);
+        MetadataImage image;
+        ASSERT_NO_THROW(image.LoadFile(file));
+        EXPECT_EQ(image.PictureMissing(), QString::fromLatin1(c.why));
+        EXPECT_EQ(image.PixelWidth(), 0);
+        EXPECT_EQ(image.PixelHeight(), 0);
+        EXPECT_TRUE(image.picture().isNull());
+        const QStringList lines = exifTagLines(image);
+        for (const QString& expected : fixtures::kEveryTypeLines)
+            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
+    }
+    MetadataImage intact;
+    intact.LoadFile(good);
+    EXPECT_TRUE(intact.PictureMissing().isEmpty());
 }
 
 // Damage inside the picture data is no reason to lose the file: the picture shows as far as it

@@ -4,7 +4,12 @@
 #include "tests/support/FakeScreenService.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +126,47 @@ TEST_F(PaneSplitterTest, InvertedBarFollowsTheMouseAndThePanesMoveOnRelease) {
     EXPECT_EQ(second->geometry(), QRect(202, 0, 198, 300));
 }
 
+TEST_F(PaneSplitterTest, WhereTheDisplayCannotBeDrawnOnTheBarIsDrawnInsideTheWindow) {
+    screen.setDrawsOnDisplay(false);
+    QWidget window;
+    window.resize(440, 340);
+    container.setParent(&window);
+    // The fixture owns the container: it leaves the window before the window goes.
+    const std::unique_ptr<QWidget, void (*)(QWidget*)> giveBack(&container, [](QWidget* w) { w->setParent(nullptr); });
+    container.move(20, 30);
+    bindSideBySide(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    cursorAt(130);
+    splitter.MouseDown(1, 0, 130, 50);
+    EXPECT_EQ(screen.invertCount(), 0) << "nothing is drawn over the display";
+    ASSERT_NE(splitter.dragBarOverlay(), nullptr);
+    EXPECT_EQ(splitter.dragBarOverlay()->parentWidget(), &window);
+    EXPECT_EQ(splitter.dragBarOverlay()->geometry(), QRect(20 + 128, 30, 4, 300));
+
+    cursorAt(200);
+    splitter.MouseMove(1, 0, 200, 50);
+    QPointer<QWidget> bar = splitter.dragBarOverlay();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->geometry(), QRect(20 + 198, 30, 4, 300));
+    EXPECT_EQ(first->width(), 128) << "the panes wait for the release";
+    // What the window shows there: the checkerboard, over the panes.
+    const QImage shown = window.grab().toImage();
+    EXPECT_NE(shown.pixelColor(20 + 198, 100), shown.pixelColor(20 + 199, 100));
+    EXPECT_NE(shown.pixelColor(20 + 198, 100), shown.pixelColor(20 + 198, 101));
+    int black = 0;
+    for (int x = 218; x < 222; ++x)
+        black += shown.pixelColor(x, 100) == QColor(Qt::black) ? 1 : 0;
+    EXPECT_EQ(black, 2);
+
+    splitter.MouseUp(1, 0, 200, 50);
+    EXPECT_TRUE(bar.isNull()) << "the bar goes on release";
+    EXPECT_EQ(splitter.dragBarOverlay(), nullptr);
+    EXPECT_EQ(first->width(), 198);
+    EXPECT_EQ(second->geometry(), QRect(202, 0, 198, 300));
+}
+
 TEST_F(PaneSplitterTest, AnyOrientationButStackedIsSideBySideThroughout) {
     splitter.SetOrientation(3);
     splitter.Bind(first, second);
@@ -161,6 +207,60 @@ TEST_F(PaneSplitterTest, OnlyAnUncancelledLeftButtonStartsADrag) {
     cancel = false;
     splitter.MouseDown(1, 0, 130.5f, 7);
     EXPECT_TRUE(splitter.isDragging());
+}
+
+TEST_F(PaneSplitterTest, OnlyAPressOnTheDividerItselfStartsADrag) {
+    // Panes pass the presses they do not use on to the container; those must not move the divider.
+    bindSideBySide(true);
+    int splits = 0;
+    QObject::connect(&splitter, &cPaneSplitter::Split, [&](float&, float&, bool&) { ++splits; });
+    const struct {
+        QPointF at;
+        bool drags;
+    } presses[] = {
+        {{64, 50}, false},     // inside the first pane
+        {{127.5, 299}, false}, // its last column
+        {{128, 0}, true},      // the divider's first column
+        {{131.9, 150}, true},  // ... and its last
+        {{132, 150}, false},   // the second pane's first column
+        {{399, 299}, false},   // the second pane's far corner
+        {{500, 50}, false},    // outside the container
+    };
+    for (const auto& p : presses) {
+        splits = 0;
+        cursorAt(static_cast<int>(p.at.x()), static_cast<int>(p.at.y()));
+        splitter.MouseDown(1, 0, static_cast<float>(p.at.x()), static_cast<float>(p.at.y()));
+        EXPECT_EQ(splitter.isDragging(), p.drags) << p.at.x() << ", " << p.at.y();
+        EXPECT_EQ(splits, p.drags ? 1 : 0);
+        cursorAt(static_cast<int>(p.at.x()) + 60);
+        splitter.MouseMove(1, 0, static_cast<float>(p.at.x()) + 60, static_cast<float>(p.at.y()));
+        splitter.MouseUp(1, 0, static_cast<float>(p.at.x()) + 60, static_cast<float>(p.at.y()));
+        EXPECT_EQ(first->width(), p.drags ? 188 : 128);
+        splitter.SetPosition(128);
+    }
+    // A pane that is hidden leaves its place to the container, divider and all.
+    second->hide();
+    cursorAt(300);
+    splitter.MouseDown(1, 0, 300, 50);
+    EXPECT_TRUE(splitter.isDragging());
+    splitter.MouseUp(1, 0, 300, 50);
+}
+
+TEST_F(PaneSplitterTest, TheSizingCursorBelongsToTheDividerNotThePanes) {
+    bindSideBySide(true);
+    splitter.MouseMove(0, 0, 130, 50);
+    EXPECT_EQ(container.cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(first->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(second->cursor().shape(), Qt::ArrowCursor);
+
+    // A pane with a cursor of its own keeps it.
+    QWidget container2;
+    auto* text = new QWidget(&container2);
+    text->setCursor(Qt::IBeamCursor);
+    auto* other = new QWidget(&container2);
+    cPaneSplitter splitter2(screen, QStringLiteral("tagloupe"));
+    splitter2.Bind(text, other);
+    EXPECT_EQ(text->cursor().shape(), Qt::IBeamCursor);
 }
 
 TEST_F(PaneSplitterTest, ProportionAndSplitterSizeRejectInvalidValues) {

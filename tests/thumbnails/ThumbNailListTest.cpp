@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 PicturePtr solid(QColor colour) {
@@ -219,9 +221,23 @@ TEST_F(ListTest, ScrollingShowsWhatAFullRepaintShows) {
         list.AddItem(solid(colours[i % 7]), QStringLiteral("/p/%1.jpg").arg(i + 1), 0, true);
     list.ArrangeItems(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    const auto onScreen = [&] {
-        QTest::qWait(20);
+    const auto grab = [&] {
         return list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // What the window holds once its painting has settled: events are processed until two grabs in
+    // a row agree, however busy the machine.
+    const auto onScreen = [&] {
+        QImage settled; // none before events have been processed once
+        QImage now;
+        const bool agreed = QTest::qWaitFor(
+            [&] {
+                now = grab();
+                const QImage before = std::exchange(settled, now);
+                return !before.isNull() && before == now;
+            },
+            5000);
+        EXPECT_TRUE(agreed) << "the window never stopped changing";
+        return now;
     };
     QScrollBar* bar = list.verticalScrollBar();
     for (const int value : {7, 67, 60, 200, 1, 900, 450, 0}) {

@@ -5,6 +5,7 @@
 #include "common/Units.h"
 #include "platform/picture/FilePictureLoader.h"
 #include "platform/picture/ImagePicture.h"
+#include "tests/platform/picture/EmfPlusWriter.h"
 #include "tests/platform/picture/EmfWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -295,6 +296,58 @@ TEST(ImagePreview, MetafilesStaySharpAtTwoThousandPercent) {
             ++transitional;
     }
     EXPECT_LE(transitional, 2);
+}
+
+// Charts drawn from EMF+ records, from the same records beside plain ones, and the sampler: at 50 %
+// the whole picture shows; at 100 % and 400 % the middle of it, sharp and in place.
+TEST(ImagePreview, EmfPlusChartsAtSeveralZooms) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(emfplus::writeFixtures(dir.path()));
+    FilePictureLoader loader;
+    for (const QString& name : {QStringLiteral("chart-dual.emf"), QStringLiteral("chart-emfplus.emf")}) {
+        const PicturePtr picture = loader.LoadPicture(dir.filePath(name));
+        for (int zoom : {50, 100, 400}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 %").arg(name).arg(zoom).toStdString());
+            Shown s;
+            ctlImagePreview& p = s.preview;
+            p.SetPicture(picture);
+            p.SetZoom(zoom);
+            ASSERT_TRUE(p.errorText().isEmpty()) << p.errorText().toStdString();
+            const QImage shot = grabFrame(p);
+            const preview::Surface& surface = p.surface();
+            int seen = 0;
+            for (const emfplus::ChartPoint& c : emfplus::chartPoints()) {
+                const QPoint at(qRound(surface.left + c.at.x() * surface.width / 320.0),
+                                qRound(surface.top + c.at.y() * surface.height / 240.0));
+                if (!shot.rect().adjusted(2, 2, -2, -2).contains(at))
+                    continue;
+                ++seen;
+                const QColor got = shot.pixelColor(at);
+                EXPECT_LE(std::abs(got.red() - c.colour.red()) + std::abs(got.green() - c.colour.green()) +
+                              std::abs(got.blue() - c.colour.blue()),
+                          90)
+                    << at.x() << "," << at.y() << " is " << got.name().toStdString() << ", not "
+                    << c.colour.name().toStdString();
+            }
+            EXPECT_GE(seen, zoom == 400 ? 1 : 4);
+        }
+    }
+    // The sampler's quadrant bitmap keeps its colours at 50 %.
+    Shown s;
+    s.preview.SetPicture(loader.LoadPicture(dir.filePath(QStringLiteral("sampler.emf"))));
+    s.preview.SetZoom(50);
+    const QImage shot = grabFrame(s.preview);
+    const preview::Surface& surface = s.preview.surface();
+    const auto at = [&](double x, double y) {
+        return shot.pixelColor(qRound(surface.left + x * surface.width / 320.0),
+                               qRound(surface.top + y * surface.height / 240.0));
+    };
+    const auto close = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 30;
+    };
+    EXPECT_TRUE(close(at(225, 170), Qt::red));
+    EXPECT_TRUE(close(at(275, 170), Qt::green));
+    EXPECT_TRUE(close(at(225, 210), Qt::blue));
 }
 
 TEST(ImagePreview, BadPicturesTinyAndMinimisedWindowsDoNotFail) {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +59,45 @@ TEST(PreviewWindow, OpensAtItsSizeFilledByThePreviewAndAnyNumberAreIndependent) 
     QApplication::setActiveWindow(second);
     QTest::keyClick(second, Qt::Key_Escape);
     ASSERT_SOON(second.isNull()); // Escape closes the preview
+}
+
+TEST(PreviewWindow, APictureWhoseFileHasGoneShowsWhyWithNothingToScroll) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gone.png"));
+    ASSERT_TRUE(filled(1600, 1200, Qt::darkGreen).save(path));
+    FilePictureLoader loader;
+    const PicturePtr picture = loader.LoadPicture(path);
+    ASSERT_TRUE(QFile::remove(path));
+
+    QPointer<frmImagePreview> window = new frmImagePreview;
+    window->ShowPreview(picture);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ctlImagePreview* p = window->preview();
+    EXPECT_TRUE(p->frameMessage().contains(QStringLiteral("gone.png"))) << p->frameMessage().toStdString();
+    // 1600 x 1200 is larger than the window: without the message both bars would scroll.
+    EXPECT_GT(p->surface().width, p->frameSize().width());
+    const auto barsIdle = [&](const char* when) {
+        EXPECT_FALSE(p->horizontalBar()->isEnabled()) << when;
+        EXPECT_FALSE(p->verticalBar()->isEnabled()) << when;
+        EXPECT_EQ(p->frameWidget()->cursor().shape(), Qt::ArrowCursor) << when;
+    };
+    barsIdle("shown");
+    p->SetZoom(400);
+    barsIdle("zoomed");
+    window->resize(300, 200);
+    barsIdle("resized");
+
+    // Neither dragging, the wheel nor the keys move anything behind the message.
+    const preview::Surface before = p->surface();
+    QTest::mousePress(p->frameWidget(), Qt::LeftButton, {}, QPoint(100, 80));
+    QTest::mouseMove(p->frameWidget(), QPoint(40, 30));
+    QTest::mouseRelease(p->frameWidget(), Qt::LeftButton, {}, QPoint(40, 30));
+    p->setFocus();
+    QTest::keyClick(p, Qt::Key_Right);
+    QTest::keyClick(p, Qt::Key_PageDown);
+    EXPECT_EQ(p->surface().left, before.left);
+    EXPECT_EQ(p->surface().top, before.top);
+    delete window.data();
 }
 
 TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
@@ -107,6 +147,32 @@ TEST(PropertiesWindow, FillsItsBoxesFromThePictureAndItsFile) {
         EXPECT_TRUE(w->txtPath()->isReadOnly());
         EXPECT_EQ(w->preview()->Picture(), c.picture) << "the same picture object, never a copy";
         delete w;
+    }
+
+    // A file that could not be read as a picture: its folder, name and size, and why it shows no picture.
+    {
+        const QString broken = dir.filePath(QStringLiteral("broken.jpg"));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+        file.close();
+        frmImageProperties w;
+        w.ShowProperties(nullptr, broken, QStringLiteral("Invalid picture: %1 (not a JPEG file)").arg(broken));
+        EXPECT_EQ(w.txtPath()->text(), folder);
+        EXPECT_EQ(w.txtFileName()->text(), "broken.jpg");
+        EXPECT_EQ(w.txtSize()->text(), "20 bytes");
+        EXPECT_EQ(w.txtWidth()->text(), "");
+        EXPECT_EQ(w.txtType()->text(), "");
+        EXPECT_TRUE(w.preview()->frameMessage().contains(QStringLiteral("(not a JPEG file)")));
+        EXPECT_FALSE(w.preview()->horizontalBar()->isEnabled());
+        EXPECT_FALSE(w.preview()->verticalBar()->isEnabled());
+        // The message is what the frame shows: words (dark pixels) where a picture would be.
+        const QImage shot = w.preview()->frameWidget()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 50);
     }
 
     // Boxes at their places (twips / 15) under the 22-pixel caption bar.

@@ -7,9 +7,14 @@
 #include "common/PropertyTable.h"
 #include "tests/support/FakeDialogService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,6 +76,46 @@ TEST(FileBrowser, ChoosingAFileFillsTheBoxWithTheCaretAtTheEnd) {
     EXPECT_EQ(f.field.fileBox()->cursorPosition(), f.field.File().size());
     EXPECT_EQ(f.field.rememberedFile(), QStringLiteral("/usr/bin/feh"));
     EXPECT_TRUE(f.reporter.texts.isEmpty());
+}
+
+TEST(FileBrowser, WithoutAnInitialFolderTheDialogOpensBesideTheProgramOrAtHome) {
+    QTemporaryDir dir;
+    const QString spaced = dir.filePath(QStringLiteral("My Viewer"));
+    ASSERT_TRUE(QDir().mkpath(spaced));
+    const QString program = spaced + QStringLiteral("/view");
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString sh = QStandardPaths::findExecutable(QStringLiteral("sh"));
+    ASSERT_FALSE(sh.isEmpty());
+
+    const struct {
+        QString text;
+        QString folder;
+    } cases[] = {
+        {QString(), QDir::homePath()}, // a first start: an empty field
+        {QStringLiteral("\"") + program + QStringLiteral("\" \"%FILENAME%\""), spaced},
+        {program + QStringLiteral(" %FILENAME%"), spaced},                         // blanks in the path, unquoted
+        {QStringLiteral("sh -c 'view %FILENAME%'"), QFileInfo(sh).absolutePath()}, // found on the search path
+        {dir.filePath(QStringLiteral("gone/viewer %FILENAME%")), QDir::homePath()},
+        {QStringLiteral("no-such-program-here %FILENAME%"), QDir::homePath()},
+    };
+    for (const auto& c : cases) {
+        Field f;
+        f.field.SetFile(c.text);
+        f.dialogs.cancelFile();
+        f.click();
+        ASSERT_EQ(f.dialogs.fileRequests.size(), 1);
+        EXPECT_EQ(f.dialogs.fileRequests[0].initialDir, c.folder) << c.text.toStdString();
+        EXPECT_EQ(f.dialogs.fileRequests[0].file, c.text) << "the field's text is still the initial name";
+    }
+
+    // A folder of the field's own wins.
+    Field f;
+    f.field.SetInitialPath(dir.path());
+    f.field.SetFile(program);
+    f.click();
+    EXPECT_EQ(f.dialogs.fileRequests.value(0).initialDir, dir.path());
 }
 
 TEST(FileBrowser, CancelRestoresTheWrittenFileNotTheTypedText) {

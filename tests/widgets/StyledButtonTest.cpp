@@ -519,6 +519,41 @@ TEST_F(ButtonTest, HoverStartsOnEntryAndEndsWithinAPollWhereverThePointerGoes) {
     EXPECT_EQ(over.count(), 3);
 }
 
+TEST_F(ButtonTest, WhereThePointerIsOnlyKnownInsideOurWindowsTheLeaveEventEndsTheHover) {
+    // The pointer goes out of the window to another program's: a leave event arrives, but the
+    // cursor position stays where it was last seen, over the button (as on Wayland).
+    const struct {
+        ctlStyledButton::HoverEnd end;
+        int outAfterLeave;
+    } cases[] = {{ctlStyledButton::HoverEnd::LeaveEvent, 1}, {ctlStyledButton::HoverEnd::Poll, 0}};
+    for (const auto& c : cases) {
+        ctlStyledButton* b = make(QStringLiteral("Print"), QRect(20, 20, 81, 25));
+        b->setHoverEnd(c.end);
+        showHost();
+        QSignalSpy over(b, &ctlStyledButton::MouseOver);
+        QSignalSpy out(b, &ctlStyledButton::MouseOut);
+        pointAt(b, QPoint(40, 12));
+        QTest::mouseMove(b, QPoint(41, 12));
+        ASSERT_TRUE(b->isHoverShown());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(b, &leave);
+        QTest::qWait(30); // ten poll intervals: a poll would still find the pointer over the button
+        EXPECT_EQ(out.count(), c.outAfterLeave);
+        EXPECT_EQ(b->isHoverShown(), c.outAfterLeave == 0);
+        if (c.outAfterLeave == 1) {
+            EXPECT_FALSE(b->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive()) << "no poll at all";
+            const QImage plain = b->snapshot(1.0);
+            EXPECT_NE(at(plain, 1, 2), (Rgb{255, 178, 49})) << "no orange hover ring";
+        }
+        EXPECT_EQ(over.count(), 1);
+        pointAway();
+        ASSERT_SOON(!b->findChild<QTimer*>(QStringLiteral("OverTimer"))->isActive());
+        EXPECT_EQ(out.count(), 1) << "exactly one MouseOut in all";
+        delete b;
+    }
+    EXPECT_EQ(ctlStyledButton::platformHoverEnd(), ctlStyledButton::HoverEnd::Poll) << "X11 and offscreen poll";
+}
+
 TEST_F(ButtonTest, DragWithTheLeftButtonEndsTheHoverLookWithoutASecondMouseOver) {
     ctlStyledButton* b = make(QStringLiteral("Okay"), QRect(20, 20, 81, 25));
     showHost();

@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -177,33 +179,40 @@ QByteArray writeBmp(const Variant& v, QImage& expected) {
     return file + info + palette + pixels;
 }
 
-/// The picture an outside reader makes of the file, or a null image when none can read it.
-QImage referenceDecode(const QByteArray& file, QString* reader) {
+/// Writes `data` to a file and runs the shell `command` on it (%1 the file, %2 the PNG it must write);
+/// the PNG, or a null image when the command fails.
+QImage readerOutput(const QByteArray& data, const QString& command) {
     QTemporaryDir dir;
-    const QString bmp = dir.filePath(QStringLiteral("in.bmp"));
+    const QString in = dir.filePath(QStringLiteral("in.bmp"));
     const QString png = dir.filePath(QStringLiteral("out.png"));
-    QFile out(bmp);
+    QFile out(in);
     if (!out.open(QIODevice::WriteOnly))
         return {};
-    out.write(file);
+    out.write(data);
     out.close();
-    const auto run = [&](const QString& command) {
-        QProcess p;
-        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    };
-    if (run(QStringLiteral("/usr/bin/convert 'bmp:%1' 'png:%2' 2>/dev/null").arg(bmp, png))) {
-        *reader = QStringLiteral("ImageMagick");
-        return QImage(png);
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command.arg(in, png) + QStringLiteral(" 2>/dev/null")});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QImage(png);
+}
+
+/// The picture an outside reader makes of the file, or a null image when none can read it.
+QImage referenceDecode(const QByteArray& file, QString* reader) {
+    QImage image = readerOutput(file, QStringLiteral("/usr/bin/convert 'bmp:%1' 'png:%2'"));
+    *reader = QStringLiteral("ImageMagick");
+    if (image.isNull()) {
+        image = readerOutput(file, QStringLiteral("bmptopnm '%1' | pnmtopng > '%2'"));
+        *reader = QStringLiteral("netpbm");
     }
-    if (run(QStringLiteral("bmptopnm '%1' 2>/dev/null | pnmtopng > '%2' 2>/dev/null").arg(bmp, png))) {
-        QImage image(png);
-        if (!image.isNull()) {
-            *reader = QStringLiteral("netpbm");
-            return image;
-        }
-    }
-    return {};
+    return image;
+}
+
+/// The picture Pillow makes of a bitmap file or of a bare bitmap header (its DIB reader), or a null
+/// image when it refuses the data.
+QImage pillowDecode(const QByteArray& data) {
+    return readerOutput(data, QStringLiteral("/usr/bin/python3 -c 'import sys\nfrom PIL import Image\n"
+                                             "Image.open(sys.argv[1]).convert(\"RGBA\").save(sys.argv[2])' '%1' '%2'"));
 }
 
 bool sameColours(const QImage& a, const QImage& b, int tolerance, bool compareAlpha, QString* where) {
@@ -268,6 +277,10 @@ TEST(BmpDecoder, DecodesEveryLayoutAsTheReferenceDoes) {
         EXPECT_EQ(decoded.image.hasAlphaChannel(), alpha);
         QString where;
         EXPECT_TRUE(sameColours(decoded.image, expected, 0, true, &where)) << where.toStdString();
+        // The same without the file header, as the clipboard and .dib files hold it.
+        const auto bare = decodeBmp(bytesOf(file.mid(14)), {});
+        ASSERT_TRUE(bare.ok()) << "bare header: " << bare.error.toStdString();
+        EXPECT_TRUE(sameColours(bare.image, expected, 0, true, &where)) << "bare header: " << where.toStdString();
         if (!v.outsideReader)
             continue;
         QString reader;
@@ -388,6 +401,86 @@ TEST(BmpDecoder, RunLengthEncodingsWithDeltasAndCutOffRuns) {
                 }
             }
     }
+}
+
+TEST(BmpDecoder, PixelOffsetsIntoTheColourTableAndBareHeadersReadAsOtherReadersReadThem) {
+    QImage expected;
+    const QByteArray file = writeBmp({"V3 8-bit", Header::V3, 8}, expected);
+    const std::uint32_t tableAt = 14 + 40;
+    const auto withOffset = [&file](std::uint32_t offset) {
+        QByteArray changed = file;
+        QByteArray field;
+        le32(field, offset);
+        return changed.replace(10, 4, field);
+    };
+    // 16 colours written and 0 declared (meaning 256): the table is short and the offset right.
+    QImage shortExpected;
+    QByteArray shortTable = writeBmp({"", Header::V3, 8, 0, {}, false, 16}, shortExpected);
+    shortTable.replace(46, 4, bytes({0, 0, 0, 0}));
+    QImage fieldsExpected;
+    const QByteArray fields =
+        writeBmp({"", Header::V3, 16, 3, {0xF800, 0x07E0, 0x001F}, false, -1, true}, fieldsExpected);
+    QImage alphaExpected;
+    const QByteArray alpha =
+        writeBmp({"", Header::V5, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}}, alphaExpected);
+    const struct {
+        const char* name;
+        QByteArray data;
+        QImage expected;
+        bool pillowAgrees; // Pillow reads it the same way (it corrects only an offset at the table)
+    } cases[] = {
+        {"pixel offset at the colour table", withOffset(tableAt), expected, true},
+        {"pixel offset inside the colour table", withOffset(tableAt + 100), expected, false},
+        {"pixel offset past the end", withOffset(100000), expected, false},
+        {"short colour table, offset right", shortTable, shortExpected, true},
+        {"bare 8-bit header", file.mid(14), expected, true},
+        {"bare 16-bit header, masks after it", fields.mid(14), fieldsExpected, true},
+        {"bare version 5 header with alpha", alpha.mid(14), alphaExpected, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = decodeBmp(bytesOf(c.data), {});
+        ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+        QString where;
+        EXPECT_TRUE(sameColours(decoded.image, c.expected, 0, true, &where)) << where.toStdString();
+        if (!c.pillowAgrees)
+            continue;
+        const QImage reference = pillowDecode(c.data);
+        ASSERT_FALSE(reference.isNull()) << "Pillow cannot read it";
+        EXPECT_TRUE(sameColours(decoded.image.convertToFormat(QImage::Format_ARGB32), reference, 1,
+                                c.expected.hasAlphaChannel(), &where))
+            << "Pillow: " << where.toStdString();
+    }
+    // What only looks like a bare header is no bitmap.
+    for (const QByteArray& noise : {QByteArray(64, '\0'), bytes({40, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 2, 0, 8, 0}),
+                                    bytes({40, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 1, 0, 7, 0})})
+        EXPECT_FALSE(picture::looksLikeDib(bytesOf(noise)));
+}
+
+TEST(BmpDecoder, AVersionFiveProfileTravelsWithThePixels) {
+    // ImageMagick writes the profile of a tagged picture into a version 5 header.
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("tagged.bmp"));
+    const QString profile = QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/convert"),
+            {QStringLiteral("-size"), QStringLiteral("4x3"), QStringLiteral("xc:rgb(200,30,40)"),
+             QStringLiteral("-profile"), profile, QStringLiteral("-type"), QStringLiteral("TrueColor"),
+             QStringLiteral("BMP:") + bmp});
+    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    QFile file(bmp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    const auto decoded = decodeBmp(bytesOf(data), {});
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.image.pixel(1, 1), qRgb(200, 30, 40)) << "the pixels stay as stored";
+    QFile icc(profile);
+    ASSERT_TRUE(icc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decoded.image.colorSpace(), QColorSpace::fromIccProfile(icc.readAll()));
+    // A profile that is not there (its offset past the end) is none.
+    QByteArray cut = data;
+    cut.replace(14 + 112, 4, bytes({0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_FALSE(decodeBmp(bytesOf(cut), {}).image.colorSpace().isValid());
 }
 
 TEST(BmpDecoder, SixtyFourBitAndEmbeddedPictures) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes through the metafile path: the record checks, then playing the records onto
-// a small picture.
+// a small picture, from the EMF+ records where there are any and from the plain records alone.
+#include "platform/picture/EmfPlusPlayer.h"
 #include "platform/picture/EmfRenderer.h"
 
 #include <QGuiApplication>
@@ -41,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.fill(Qt::white);
     QPainter painter(&image);
     picture::playEmf(bytes, painter, QRectF(0, 0, 64, 48), limits, emfLimits);
+    if (picture::scanEmfPlus(bytes).present)
+        picture::playEmf(bytes, painter, QRectF(0, 0, 64, 48), limits, emfLimits, picture::EmfStream::PlainOnly);
     return 0;
 }

@@ -3,6 +3,8 @@
 // one reference-device pixel is one picture pixel (a 100 x 75 mm frame on a 3.2 px/mm device).
 #include "platform/picture/EmfRenderer.h"
 
+#include "common/Font.h"
+
 #include "tests/platform/picture/EmfWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -365,4 +368,120 @@ TEST(EmfRenderer, PlaysMetafilesWrittenByAnotherLibrary) {
         for (int x = 0; x < image.width(); ++x)
             drawn += image.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(drawn, 2000);
+}
+
+// Bitmaps combined with what lies beneath by each raster operation, bitmaps whose colours index the
+// selected palette, and text given as the font's glyph numbers.
+TEST(EmfRenderer, RasterOperationsPalettesAndGlyphNumbers) {
+    QByteArray greenDib; // 1 x 1, 24 bits
+    for (int v : {40, 1, 1})
+        le32(greenDib, u(v));
+    le32(greenDib, 1 | (24 << 16));
+    for (int i = 0; i < 6; ++i)
+        le32(greenDib, 0);
+    greenDib.append("\x00\xFF\x00\x00", 4);
+    struct Case {
+        std::uint32_t rop;
+        QColor result;
+    };
+    const QColor magenta(255, 0, 255);
+    const QColor cyan(0, 255, 255);
+    const std::vector<Case> cases = {
+        {0x00CC0020, Qt::green}, {0x008800C6, Qt::black}, {0x00EE0086, Qt::yellow}, {0x00660046, Qt::yellow},
+        {0x00330008, magenta},   {0x00440328, Qt::green}, {0x001100A6, Qt::blue},   {0x00BB0226, magenta},
+        {0x00550009, cyan},      {0x00F00021, Qt::blue},  {0x005A0049, magenta},    {0x00000042, Qt::black},
+        {0x00FF0062, Qt::white}, {0x00AA0029, Qt::red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QByteArray::number(c.rop, 16).toStdString());
+        Emf emf;
+        emf.solidBrush(1, kRed).add(37, {kNullPen}).rectangle(0, 0, 320, 240);
+        emf.solidBrush(2, kBlue); // the pattern of the pattern operations
+        emf.add(81, {0, 0, 0, 0, 100, 100, 0, 0, 1, 1, 80, 40, 120, 4, 0, c.rop, 50, 50}, greenDib);
+        const QImage image = play(emf.bytes());
+        EXPECT_TRUE(near(image.pixel(125, 125), c.result)) << QColor(image.pixel(125, 125)).name().toStdString();
+        EXPECT_TRUE(near(image.pixel(90, 125), Qt::red));
+    }
+
+    // A 2 x 1 bitmap whose colour table holds palette indices 1 and 0.
+    QByteArray indexed;
+    for (int v : {40, 2, 1})
+        le32(indexed, u(v));
+    le32(indexed, 1 | (8 << 16));
+    for (int v : {0, 0, 0, 0, 2, 0})
+        le32(indexed, u(v));
+    indexed.append("\x01\x00\x00\x00", 4); // the table: indices 1, 0
+    indexed.append("\x00\x01\x00\x00", 4); // the pixels: entries 0, 1
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "a palette of the file's own" : "the default palette");
+        Emf emf;
+        if (selected) {
+            emf.add(49, {3, 0x300 | (2 << 16), 0x00FF0000, 0x0000FF00}); // blue, green
+            emf.add(48, {3});
+        }
+        emf.add(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 80, 44, 124, 4, 1, 0x00CC0020, 200, 100}, indexed);
+        const QImage image = play(emf.bytes());
+        EXPECT_TRUE(near(image.pixel(50, 50), selected ? QColor(Qt::green) : QColor(128, 0, 0)));
+        EXPECT_TRUE(near(image.pixel(150, 50), selected ? QColor(Qt::blue) : QColor(Qt::black)));
+    }
+
+    // "HH" as characters and as glyph numbers of the same font draw the same letters.
+    QFont arial = FontValue{QStringLiteral("Arial"), 10}.toQFont();
+    arial.setPixelSize(64);
+    const QList<quint32> glyphs = QRawFont::fromFont(arial).glyphIndexesForString(QStringLiteral("H"));
+    ASSERT_FALSE(glyphs.isEmpty());
+    QByteArray face;
+    for (QChar ch : QStringLiteral("Arial"))
+        face.append(static_cast<char>(ch.unicode())).append('\0');
+    face.append(QByteArray(64 - face.size(), '\0'));
+    int ink[2] = {0, 0};
+    for (int asGlyphs = 0; asGlyphs < 2; ++asGlyphs) {
+        QByteArray text;
+        for (int i = 0; i < 2; ++i) {
+            const auto c = static_cast<std::uint16_t>(asGlyphs ? glyphs[0] : u'H');
+            text.append(static_cast<char>(c & 0xFF)).append(static_cast<char>(c >> 8));
+        }
+        Emf emf;
+        emf.add(82, {1, u(-60), 0, 0, 0, 400, 0, 0}, face).add(37, {1});
+        emf.add(24, {0}).add(18, {1}).add(22, {0});
+        emf.add(84, {0, 0, 0, 0, 1, 0, 0, 20, 100, 2, 76, asGlyphs ? 0x10u : 0u, 0, 0, 0, 0, 0}, text);
+        const QImage image = play(emf.bytes());
+        for (int y = 90; y < 180; ++y)
+            for (int x = 10; x < 200; ++x)
+                ink[asGlyphs] += qGray(image.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(ink[0], 500);
+    EXPECT_NEAR(ink[1], ink[0], ink[0] / 5);
+}
+
+// Regions filled with a brush, with the current brush and as a frame; rectangles shaded by
+// gradient fills.
+TEST(EmfRenderer, RegionAndGradientFills) {
+    const auto region = [](std::initializer_list<QRect> rects) {
+        QByteArray r;
+        for (int v : {32, 1, static_cast<int>(rects.size()), static_cast<int>(16 * rects.size()), 0, 0, 0, 0})
+            le32(r, u(v));
+        for (const QRect& rect : rects)
+            for (int v : {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1})
+                le32(r, u(v));
+        return r;
+    };
+    Emf emf;
+    emf.add(39, {1, 0, kRed, 0}); // a red brush, not selected
+    const QByteArray two = region({QRect(10, 10, 50, 50), QRect(100, 10, 50, 50)});
+    emf.add(71, {0, 0, 0, 0, u(two.size()), 1}, two); // FillRgn
+    emf.solidBrush(2, kBlue);
+    const QByteArray paint = region({QRect(10, 100, 50, 50)});
+    emf.add(74, {0, 0, 0, 0, u(paint.size())}, paint); // PaintRgn
+    const QByteArray frame = region({QRect(100, 100, 100, 100)});
+    emf.add(72, {0, 0, 0, 0, u(frame.size()), 1, 5, 5}, frame); // FrameRgn, 5 wide
+    // GradientFill: a rectangle from red on the left to blue on the right.
+    emf.add(118, {0, 0, 0, 0, 2, 1, 0, 220, 10, 0xFF00, 0, 300, 60, 0, 0xFF00, 0, 1});
+    const QImage image = play(emf.bytes());
+    const std::vector<Probe> probes = {{35, 35, Qt::red},   {125, 35, Qt::red},  {80, 35, Qt::white},
+                                       {35, 125, Qt::blue}, {102, 150, Qt::red}, {150, 150, Qt::white},
+                                       {222, 35, Qt::red},  {297, 35, Qt::blue}, {260, 35, QColor(127, 0, 128)}};
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(image.pixel(p.x, p.y), p.colour, 40))
+            << p.x << "," << p.y << " is " << QColor(image.pixel(p.x, p.y)).name().toStdString();
 }

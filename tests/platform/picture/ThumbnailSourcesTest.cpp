@@ -6,6 +6,7 @@
 #include "platform/picture/ThumbnailCache.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,9 +74,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-bool near(QRgb a, const QColor& b) {
-    return std::abs(qRed(a) - b.red()) < 40 && std::abs(qGreen(a) - b.green()) < 40 &&
-           std::abs(qBlue(a) - b.blue()) < 40;
+bool near(QRgb a, const QColor& b, int tolerance = 39) {
+    return std::abs(qRed(a) - b.red()) <= tolerance && std::abs(qGreen(a) - b.green()) <= tolerance &&
+           std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
 } // namespace
@@ -181,16 +182,16 @@ TEST_F(ThumbnailSourcesTest, ADecodeForAThumbnailIsTheSmallestReductionThatCover
     const struct {
         const char* name;
         QString path;
-        RasterFormat format;
+        FileFormat format;
         QSize atLeast, decoded;
     } cases[] = {
-        {"97 x 82 at 1x", jpeg, RasterFormat::Jpeg, {97, 73}, {200, 150}},
-        {"the 128 cache entry", jpeg, RasterFormat::Jpeg, {128, 96}, {200, 150}},
-        {"194 x 164 at 2x, still covered by 1/8", jpeg, RasterFormat::Jpeg, {194, 146}, {200, 150}},
-        {"the 256 cache entry of a 2x screen", jpeg, RasterFormat::Jpeg, {256, 192}, {400, 300}},
-        {"half the picture", jpeg, RasterFormat::Jpeg, {800, 600}, {800, 600}},
-        {"more than half", jpeg, RasterFormat::Jpeg, {801, 600}, {1600, 1200}},
-        {"no reduced decode", png, RasterFormat::Png, {97, 73}, {1600, 1200}},
+        {"97 x 82 at 1x", jpeg, FileFormat::Jpeg, {97, 73}, {200, 150}},
+        {"the 128 cache entry", jpeg, FileFormat::Jpeg, {128, 96}, {200, 150}},
+        {"194 x 164 at 2x, still covered by 1/8", jpeg, FileFormat::Jpeg, {194, 146}, {200, 150}},
+        {"the 256 cache entry of a 2x screen", jpeg, FileFormat::Jpeg, {256, 192}, {400, 300}},
+        {"half the picture", jpeg, FileFormat::Jpeg, {800, 600}, {800, 600}},
+        {"more than half", jpeg, FileFormat::Jpeg, {801, 600}, {1600, 1200}},
+        {"no reduced decode", png, FileFormat::Png, {97, 73}, {1600, 1200}},
     };
     for (const auto& c : cases) {
         const QImage image = decodeRasterCovering({c.path, c.format, {1600, 1200}}, c.atLeast, {});
@@ -261,4 +262,104 @@ TEST_F(ThumbnailSourcesTest, DamagedEntriesAreIgnoredAndReplacedInOneStep) {
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(QDir(QFileInfo(entry).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     EXPECT_EQ(after.st_mode & 0777, 0600u);
+}
+
+TEST_F(ThumbnailSourcesTest, APhotoInAWideGamutReachesTheGridAndTheCacheInSrgb) {
+    // A camera set to Adobe RGB stores pure red as (219, 2, 0), in the photo and in its thumbnail,
+    // and says so in an ICC profile (APP2 segments). Shown right, it is sRGB's (255, 0, 0).
+    QFile profile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly)) << "colord-data is missing";
+    const QByteArray icc = profile.readAll();
+    QByteArray app2;
+    constexpr qsizetype kChunk = 60000; // a segment holds at most 65533 bytes
+    const int chunks = static_cast<int>((icc.size() + kChunk - 1) / kChunk);
+    for (int i = 0; i < chunks; ++i) {
+        const QByteArray body =
+            QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(chunks) + icc.mid(i * kChunk, kChunk);
+        app2 += QByteArray("\xFF\xE2", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+    }
+    const QColor stored(219, 2, 0);
+    const auto photo = [&](QSize thumbnail, bool tagged) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(stored);
+        QImage small(thumbnail, QImage::Format_RGB32);
+        small.fill(stored);
+        QByteArray file = cameraJpeg(picture, small, 1);
+        if (tagged)
+            file.insert(2, app2);
+        return file;
+    };
+    const struct {
+        const char* name;
+        QSize thumbnail;
+        bool tagged;
+        QColor shown;
+    } cases[] = {
+        {"through the camera's thumbnail", {160, 120}, true, QColor(255, 0, 0)},
+        {"through a reduced decode", {40, 30}, true, QColor(255, 0, 0)},
+        {"without a profile: as stored", {160, 120}, false, stored},
+    };
+    const FilePictureLoader loader;
+    const ThumbnailCache cache;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = pictures.filePath(QString::fromLatin1(c.name) + QStringLiteral(".jpg"));
+        writeFile(path, photo(c.thumbnail, c.tagged));
+        const PictureThumbnail loaded = loader.LoadThumbnail(path, {97, 82});
+        ASSERT_FALSE(loaded.image.isNull());
+        EXPECT_TRUE(near(loaded.image.pixel(10, 10), c.shown, 4)) << std::hex << loaded.image.pixel(10, 10);
+        // The desktop's cache entry, as a file manager reads it: sRGB pixels and no profile.
+        const QImage entry(cache.entryPath(path, 128));
+        ASSERT_FALSE(entry.isNull());
+        EXPECT_FALSE(entry.colorSpace().isValid());
+        EXPECT_TRUE(near(entry.pixel(10, 10), c.shown, 4)) << std::hex << entry.pixel(10, 10);
+        EXPECT_TRUE(near(loaded.picture->fullImage().pixel(200, 150), c.shown, 4));
+    }
+}
+
+TEST_F(ThumbnailSourcesTest, OurEntriesFromBeforeColourManagementAreMadeAgainOthersAreKept) {
+    const FilePictureLoader loader;
+    const ThumbnailCache cache;
+    const QString path = camera(QStringLiteral("c.jpg"), {400, 300}, {40, 30});
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // An entry as this program wrote it before, or as a file manager writes it: magenta.
+    const auto entryBy = [&](const QString& software) {
+        QImage image = halves({128, 96}, Qt::magenta, Qt::magenta);
+        image.setText(QStringLiteral("Thumb::URI"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        image.setText(QStringLiteral("Thumb::MTime"), QString::number(modified.toSecsSinceEpoch()));
+        image.setText(QStringLiteral("Thumb::Image::Width"), QStringLiteral("400"));
+        image.setText(QStringLiteral("Thumb::Image::Height"), QStringLiteral("300"));
+        image.setText(QStringLiteral("Thumb::Mimetype"), QStringLiteral("image/jpeg"));
+        image.setText(QStringLiteral("Software"), software);
+        QDir().mkpath(QFileInfo(cache.entryPath(path, 128)).absolutePath());
+        ASSERT_TRUE(image.save(cache.entryPath(path, 128), "PNG"));
+    };
+    entryBy(QStringLiteral("framella"));
+    EXPECT_TRUE(near(loader.LoadThumbnail(path, {97, 82}).image.pixel(10, 10), Qt::red)) << "made again";
+    EXPECT_TRUE(near(QImage(cache.entryPath(path, 128)).pixel(10, 10), Qt::red)) << "and stored";
+    entryBy(QStringLiteral("a file manager"));
+    EXPECT_TRUE(near(loader.LoadThumbnail(path, {97, 82}).image.pixel(10, 10), Qt::magenta)) << "kept";
+}
+
+TEST_F(ThumbnailSourcesTest, PicturesNoLargerThanAnEntryAreNotCached) {
+    // An entry holding the whole picture is no quicker to read than the picture, and writing one for
+    // each of a folder of small pictures would triple the time the folder takes.
+    const FilePictureLoader loader;
+    const ThumbnailCache cache;
+    const struct {
+        QSize size;
+        QSize box;
+        int side;
+        bool cached;
+    } cases[] = {
+        {{64, 48}, {97, 82}, 128, false},     {{128, 96}, {97, 82}, 128, false},   {{129, 96}, {97, 82}, 128, true},
+        {{200, 150}, {194, 164}, 256, false}, {{400, 300}, {194, 164}, 256, true},
+    };
+    for (const auto& c : cases) {
+        const QString path = pictures.filePath(QStringLiteral("%1x%2.png").arg(c.size.width()).arg(c.size.height()));
+        ASSERT_TRUE(halves(c.size, Qt::red, Qt::blue).save(path, "PNG"));
+        ASSERT_FALSE(loader.LoadThumbnail(path, c.box).image.isNull());
+        EXPECT_EQ(QFileInfo::exists(cache.entryPath(path, c.side)), c.cached)
+            << c.size.width() << "x" << c.size.height();
+    }
 }
