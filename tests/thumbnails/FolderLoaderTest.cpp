@@ -257,23 +257,13 @@ TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellCome
     ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
     ThumbNailCell* first = list.Item(1);
     ASSERT_FALSE(first->pictureImage().isNull());
-    // What the first cell's picture area shows: the share of background pixels, and the red ones
-    // of the broken-picture mark's cross.
+    // What the first cell's picture area shows.
     const auto pictureArea = [&] {
-        const QImage shot = list.viewport()->grab().toImage();
-        const QRect area = first->pictureInnerRect().translated(list.itemRect(1).topLeft());
-        const QColor background = ThumbNailCell::pictureBackground();
-        int plain = 0;
-        int red = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                plain += c == background;
-                red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
-            }
-        return std::pair{plain * 100 / (area.width() * area.height()), red};
+        return areaPixels(list.viewport()->grab().toImage(),
+                          first->pictureInnerRect().translated(list.itemRect(1).topLeft()),
+                          ThumbNailCell::pictureBackground());
     };
-    EXPECT_LT(pictureArea().first, 50) << "the picture fills most of the area";
+    EXPECT_LT(pictureArea().percentOfColour, 50) << "the picture fills most of the area";
 
     // Scrolled far away, the cell lets its drawing go; meanwhile its file goes.
     list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
@@ -282,9 +272,9 @@ TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellCome
     list.verticalScrollBar()->setValue(0);
     ASSERT_SOON(!first->loadFailure().isEmpty());
     EXPECT_TRUE(first->loadFailure().contains(folder.file("p000.jpg"))) << first->loadFailure().toStdString();
-    const auto [plain, red] = pictureArea();
-    EXPECT_GT(plain, 50) << "no stale picture";
-    EXPECT_GT(red, 10) << "the broken-picture mark";
+    const AreaPixels broken = pictureArea();
+    EXPECT_GT(broken.percentOfColour, 50) << "no stale picture";
+    EXPECT_GT(broken.markRed, 10) << "the broken-picture mark";
     EXPECT_EQ(reporter.asked, 0) << "drawing opens no message box";
 
     // The file comes back: the cell is drawn again once it is back in view, and the mark goes.
@@ -294,5 +284,5 @@ TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellCome
     list.verticalScrollBar()->setValue(0);
     ASSERT_SOON(!first->pictureImage().isNull());
     EXPECT_TRUE(first->loadFailure().isEmpty());
-    EXPECT_LT(pictureArea().first, 50);
+    EXPECT_LT(pictureArea().percentOfColour, 50);
 }

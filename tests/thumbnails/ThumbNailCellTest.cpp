@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "ThumbNailTestSupport.h"
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
@@ -332,28 +333,17 @@ private:
     bool m_gone = false;
 };
 
-class CountingReporter final : public ErrorReporter {
-public:
-    bool askContinue(const QString&, const QString&) override {
-        ++asked;
-        return true;
-    }
-    int asked = 0;
-};
+AreaPixels pictureArea(ctlThumbNail& thumb, const QColor& colour) {
+    return areaPixels(thumb.grab().toImage(), thumb.cell().pictureInnerRect(), colour);
+}
 
-/// The share of the picture area's pixels of a colour, and the red ones of the broken-picture mark.
-std::pair<int, int> areaPixels(ctlThumbNail& thumb, QColor colour) {
-    const QImage shot = thumb.grab().toImage();
-    const QRect area = thumb.cell().pictureInnerRect();
-    int matching = 0;
-    int red = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            matching += c == colour;
-            red += c.red() > 150 && c.green() < 80 && c.blue() < 80;
-        }
-    return {matching * 100 / (area.width() * area.height()), red};
+/// The mini preview's settings: the picture fills the cell.
+void makeMiniPreview(ctlThumbNail& thumb, QSize size) {
+    thumb.SetCellPadding(0);
+    thumb.SetFileNameBox(false);
+    thumb.SetCheckBox(false);
+    thumb.resize(size);
+    thumb.show();
 }
 
 } // namespace
@@ -361,15 +351,11 @@ std::pair<int, int> areaPixels(ctlThumbNail& thumb, QColor colour) {
 TEST(MiniPreviewTest, DecodesOnceInTheBackgroundAndOnlyScalesWhenItGrows) {
     CountingReporter reporter;
     ctlThumbNail thumb(reporter);
-    thumb.SetCellPadding(0);
-    thumb.SetFileNameBox(false);
-    thumb.SetCheckBox(false);
-    thumb.resize(120, 90);
-    thumb.show();
+    makeMiniPreview(thumb, {120, 90});
     auto photo = std::make_shared<RecordingPhoto>(QSize(4000, 3000));
     thumb.SetPicture(photo);
     ASSERT_SOON(!thumb.drawingPending());
-    EXPECT_GT(areaPixels(thumb, Qt::blue).first, 90);
+    EXPECT_GT(pictureArea(thumb, Qt::blue).percentOfColour, 90);
 
     // The splitter is dragged down step by step: the mini preview grows.
     for (int height = 100; height <= 400; height += 20) {
@@ -378,7 +364,7 @@ TEST(MiniPreviewTest, DecodesOnceInTheBackgroundAndOnlyScalesWhenItGrows) {
     }
     ASSERT_SOON(!thumb.drawingPending());
     EXPECT_EQ(thumb.cell().pictureImage().size(), thumb.cell().pictureDeviceSize());
-    EXPECT_GT(areaPixels(thumb, Qt::blue).first, 90);
+    EXPECT_GT(pictureArea(thumb, Qt::blue).percentOfColour, 90);
     const QList<QThread*> threads = photo->threads();
     ASSERT_EQ(threads.size(), 1) << "decoded once; every step only scaled what was kept";
     EXPECT_NE(threads.first(), QThread::currentThread()) << "never on the window's thread";
@@ -388,19 +374,15 @@ TEST(MiniPreviewTest, DecodesOnceInTheBackgroundAndOnlyScalesWhenItGrows) {
 TEST(MiniPreviewTest, APictureThatCannotBeDrawnShowsTheMarkAndItsReasonNeverAMessageBox) {
     CountingReporter reporter;
     ctlThumbNail thumb(reporter);
-    thumb.SetCellPadding(0);
-    thumb.SetFileNameBox(false);
-    thumb.SetCheckBox(false);
-    thumb.resize(160, 120);
-    thumb.show();
+    makeMiniPreview(thumb, {160, 120});
     auto photo = std::make_shared<RecordingPhoto>(QSize(400, 300));
     photo->go(); // its file was deleted after the load
     thumb.SetPicture(photo);
     ASSERT_SOON(!thumb.drawingPending());
     EXPECT_EQ(thumb.cell().loadFailure(), QStringLiteral("File not found: /p/gone.jpg"));
-    const auto [plain, red] = areaPixels(thumb, ThumbNailCell::pictureBackground());
-    EXPECT_GT(plain, 50);
-    EXPECT_GT(red, 10) << "the broken-picture mark";
+    const AreaPixels broken = pictureArea(thumb, ThumbNailCell::pictureBackground());
+    EXPECT_GT(broken.percentOfColour, 50);
+    EXPECT_GT(broken.markRed, 10) << "the broken-picture mark";
     // Resizing and painting again try nothing on the window's thread and open no box.
     thumb.resize(200, 150);
     thumb.repaint();
@@ -413,5 +395,5 @@ TEST(MiniPreviewTest, APictureThatCannotBeDrawnShowsTheMarkAndItsReasonNeverAMes
     thumb.SetPicture(solid({40, 30}, Qt::green));
     ASSERT_SOON(!thumb.drawingPending());
     EXPECT_TRUE(thumb.cell().loadFailure().isEmpty());
-    EXPECT_GT(areaPixels(thumb, QColor(0, 255, 0)).first, 50);
+    EXPECT_GT(pictureArea(thumb, QColor(0, 255, 0)).percentOfColour, 50);
 }
