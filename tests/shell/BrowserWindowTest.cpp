@@ -323,7 +323,7 @@ TEST_F(BrowserWindowTest, OpeningAPathThatIsNotThereSaysSoAndChangesNothing) {
         EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Critical);
         EXPECT_EQ(fakes.dialogs.messages[0].title, frmBrowser::kApplicationTitle);
         EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
-        EXPECT_EQ(loader.loadCount(), 0);
+        EXPECT_EQ(loader->loadCount(), 0);
     }
     EXPECT_TRUE(reporter.titles.isEmpty());
     // The window goes on as it started.
