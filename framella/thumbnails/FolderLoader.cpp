@@ -174,8 +174,9 @@ struct FolderLoader::Run {
                     if (!file.image.isNull())
                         Q_EMIT target->redrawn(job.path, file.image);
                     else
-                        Q_EMIT target->redrawFailed(job.path, file.error ? file.error->description()
-                                                                         : QStringLiteral("Invalid picture: %1").arg(job.path));
+                        Q_EMIT target->redrawFailed(job.path,
+                                                    file.error ? file.error->description()
+                                                               : QStringLiteral("Invalid picture: %1").arg(job.path));
                 } else {
                     Q_EMIT target->loaded(job.path, file);
                 }
