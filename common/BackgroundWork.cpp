@@ -22,6 +22,12 @@ QThreadPool* pool() {
     return shared;
 }
 
+bool shutdown(std::chrono::milliseconds grace) {
+    QThreadPool* const shared = pool();
+    shared->clear();
+    return shared->waitForDone(static_cast<int>(grace.count()));
+}
+
 void yieldToTheWindow() {
     static thread_local const bool lowered = [] {
         const auto thread = static_cast<id_t>(::syscall(SYS_gettid));

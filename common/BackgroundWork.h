@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMutex>
 
+#include <chrono>
 #include <utility>
 
 class QThreadPool;
@@ -15,6 +16,13 @@ class QThreadPool;
 namespace background {
 
 QThreadPool* pool();
+
+/// The end of the program's background work, called by main() once the windows are gone and
+/// before the application object goes: work not yet started is dropped, and the pieces running are
+/// given at most `grace` to finish. Returns false when some are still running after it (a read on a
+/// share that never answers): they cannot be stopped or joined, so the caller must then leave the
+/// process without tearing down what they may still touch.
+bool shutdown(std::chrono::milliseconds grace);
 
 /// Lowers the calling worker thread's priority a few steps below the window's (once per thread),
 /// so on a machine with few cores the window's own thread gets a core when it needs one to draw.

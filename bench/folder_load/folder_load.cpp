@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     if (folder.isEmpty() && !cells)
         return usage();
 
-    FilePictureLoader loader;
+    auto loader = std::make_shared<FilePictureLoader>();
     SilentReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.ReadProperties(browser ? ctlThumbNailList::BrowserProperties() : PropertyBag{});

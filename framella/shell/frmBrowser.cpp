@@ -65,11 +65,11 @@ QWidget* makePane(const QString& name, COLORREF backColor, QWidget* parent) {
 
 } // namespace
 
-frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+frmBrowser::frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoaderPtr loader, ErrorReporter& reporter,
                        const BrowserServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_ini(ini),
-      m_loader(loader),
+      m_loader(std::move(loader)),
       m_reporter(reporter),
       m_services(services),
       m_commands(services.commands, this) {
@@ -245,6 +245,7 @@ void frmBrowser::buildPanes() {
     // nowhere: a click still focuses it (for its menu key), but Tab goes from the tree to the grid.
     m_tmbMiniPreview->setFocusPolicy(Qt::ClickFocus);
     m_tmbMiniPreview->setAccessibleName(QStringLiteral("Preview of the clicked picture"));
+    connect(m_tmbMiniPreview, &ctlThumbNail::DrawingFailed, this, &frmBrowser::onMiniPreviewFailed);
     m_commands.connectMenu(m_tmbMiniPreview->autoVerbMenu(),
                            [preview = QPointer<ctlThumbNail>(m_tmbMiniPreview)]() -> const ThumbNailCell* {
                                return preview ? &preview->cell() : nullptr;
@@ -526,13 +527,20 @@ void frmBrowser::onItemClick(int Index) {
     ThumbNailCell* cell = m_thumbNailList->itemOrNull(Index);
     if (!cell)
         return;
+    m_miniPreviewIndex = Index;
     m_tmbMiniPreview->SetPicture(cell->Picture());
+}
+
+void frmBrowser::onMiniPreviewFailed(const QString& reason) {
     // The file went or broke after the folder was listed: the preview says so in place of the
     // picture, and the cell shows the broken-picture mark with the reason as its tooltip.
-    if (!m_tmbMiniPreview->drawingFailure().isEmpty()) {
-        cell->dropPictureImage();
-        cell->setLoadFailure(m_tmbMiniPreview->drawingFailure());
-    }
+    if (!m_thumbNailList)
+        return;
+    ThumbNailCell* cell = m_thumbNailList->itemOrNull(m_miniPreviewIndex);
+    if (!cell || cell->Picture() != m_tmbMiniPreview->Picture())
+        return;
+    cell->dropPictureImage();
+    cell->setLoadFailure(reason);
 }
 
 void frmBrowser::onItemDblClick(int) {

@@ -5,6 +5,7 @@
 #include "framella/shell/modSetting.h"
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,7 +15,6 @@
 class ErrorReporter;
 class FolderTreeItem;
 class FolderTreeview;
-class PictureLoader;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -55,7 +55,7 @@ public:
 
     /// The services are the program's and outlive the window. Reads the splitter positions and
     /// hands the command lines of `setting` to the thumbnail list.
-    frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoader& loader, ErrorReporter& reporter,
+    frmBrowser(modINI& ini, const SettingRecord& setting, PictureLoaderPtr loader, ErrorReporter& reporter,
                const BrowserServices& services, QWidget* parent = nullptr);
     ~frmBrowser() override;
 
@@ -135,6 +135,7 @@ private:
     void requestFolder(FolderRequest request);
     void runRequests();
     void onItemClick(int Index);
+    void onMiniPreviewFailed(const QString& reason);
     void onItemDblClick(int Index);
     void onListRightClick();
     void setAllChecks(int (*next)(int checked));
@@ -142,7 +143,7 @@ private:
     void selectOpenedFile();
 
     modINI& m_ini;
-    PictureLoader& m_loader;
+    PictureLoaderPtr m_loader;
     ErrorReporter& m_reporter;
     BrowserServices m_services;
     ThumbNailCommands m_commands;
@@ -160,6 +161,7 @@ private:
     SplitterBar* m_sptExplorerBrowser = nullptr;
     SplitterBar* m_sptExplorerMiniPreview = nullptr;
     ctlThumbNail* m_tmbMiniPreview = nullptr;
+    int m_miniPreviewIndex = 0; // the cell the mini preview repeats
     ctlQEXHProgress* m_prgImageLoading = nullptr;
     QPointer<ctlThumbNailList> m_thumbNailList;
 

@@ -61,7 +61,7 @@ void modImageBrowser::Main(const QString& openPath) {
         {*m_platform.printers, *m_platform.clipboard, *m_platform.launcher, *m_platform.dialogs},
         *m_platform.registry,
         *m_settings};
-    auto* window = new frmBrowser(*m_ini, m_settings->CurrentSetting(), *m_loader, *m_reporter, services);
+    auto* window = new frmBrowser(*m_ini, m_settings->CurrentSetting(), m_loader, *m_reporter, services);
     m_settings->SetStoredListener([this](const SettingRecord& record) {
         if (m_mainWindow)
             m_mainWindow->ApplySetting(record);

@@ -59,7 +59,7 @@ private:
     std::unique_ptr<ProfileStore> m_store;
     std::unique_ptr<modINI> m_ini;
     std::unique_ptr<modSetting> m_settings;
-    std::unique_ptr<PictureLoader> m_loader;
+    PictureLoaderPtr m_loader;
     std::unique_ptr<ErrorReporter> m_reporter;
     CommandPlatform m_platform;
     QPointer<frmBrowser> m_mainWindow;

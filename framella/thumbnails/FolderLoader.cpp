@@ -69,7 +69,7 @@ LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize
 /// is guarded by it. An abandoned run is only marked: its workers stop at their next file.
 struct FolderLoader::Run {
     std::uint64_t id = g_nextRunId++;
-    const PictureLoader* loader = nullptr;
+    PictureLoaderPtr loader; // held by every worker of the run, so it outlives the calls into it
     QColor background;
     int window = 1;
     int maxWorkers = 1;
@@ -173,6 +173,10 @@ struct FolderLoader::Run {
                 if (job.redraw) {
                     if (!file.image.isNull())
                         Q_EMIT target->redrawn(job.path, file.image);
+                    else
+                        Q_EMIT target->redrawFailed(job.path,
+                                                    file.error ? file.error->description()
+                                                               : QStringLiteral("Invalid picture: %1").arg(job.path));
                 } else {
                     Q_EMIT target->loaded(job.path, file);
                 }
@@ -217,7 +221,7 @@ struct FolderLoader::Run {
     }
 };
 
-FolderLoader::FolderLoader(const PictureLoader& loader, QObject* parent) : QObject(parent), m_loader(loader) {}
+FolderLoader::FolderLoader(PictureLoaderPtr loader, QObject* parent) : QObject(parent), m_loader(std::move(loader)) {}
 
 FolderLoader::~FolderLoader() {
     cancel();
@@ -231,7 +235,7 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     cancel();
     m_background = background;
     auto run = std::make_shared<Run>();
-    run->loader = &m_loader;
+    run->loader = m_loader;
     run->paths = paths;
     run->renderSize = renderSize;
     run->background = background;

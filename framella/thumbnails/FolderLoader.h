@@ -3,6 +3,7 @@
 
 #include "common/AppError.h"
 #include "common/Picture.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QColor>
 #include <QImage>
@@ -15,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-class PictureLoader;
 class QThreadPool;
 
 namespace thumbnails {
@@ -44,7 +44,7 @@ struct RedrawRequest {
 class FolderLoader final : public QObject {
     Q_OBJECT
 public:
-    explicit FolderLoader(const PictureLoader& loader, QObject* parent = nullptr);
+    explicit FolderLoader(PictureLoaderPtr loader, QObject* parent = nullptr);
     ~FolderLoader() override;
 
     /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; work
@@ -96,13 +96,16 @@ Q_SIGNALS:
     void loaded(const QString& path, const thumbnails::LoadedFile& file);
     /// A drawing asked for with `setRedraws` is made.
     void redrawn(const QString& path, const QImage& image);
+    /// A drawing asked for with `setRedraws` could not be made (the file went or cannot be read any
+    /// more); `reason` is the loader's error description.
+    void redrawFailed(const QString& path, const QString& reason);
 
 private:
     struct Run;
     void pump();
     void ensureRun();
 
-    const PictureLoader& m_loader;
+    PictureLoaderPtr m_loader;
     std::shared_ptr<Run> m_run;
     QColor m_background;
 };

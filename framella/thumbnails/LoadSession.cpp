@@ -33,19 +33,20 @@ struct LoadSession::Diff {
     bool folderGone = false;
 };
 
-LoadSession::LoadSession(const PictureLoader& loader, ThumbNailModel& model, LoadSessionHost& host, QSize renderSize,
+LoadSession::LoadSession(PictureLoaderPtr loader, ThumbNailModel& model, LoadSessionHost& host, QSize renderSize,
                          const QColor& background, QObject* parent)
     : QObject(parent),
-      m_loader(loader),
+      m_loader(std::move(loader)),
       m_model(model),
       m_host(host),
-      m_folder(new FolderLoader(loader, this)),
+      m_folder(new FolderLoader(m_loader, this)),
       m_replies(std::make_shared<background::ReplyBox<LoadSession>>(this)),
       m_renderSize(renderSize),
       m_background(background) {
     connect(m_folder, &FolderLoader::fileReady, this, &LoadSession::fileReady);
     connect(m_folder, &FolderLoader::loaded, this, &LoadSession::loaded);
     connect(m_folder, &FolderLoader::redrawn, this, &LoadSession::redrawn);
+    connect(m_folder, &FolderLoader::redrawFailed, this, &LoadSession::redrawFailed);
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(kSettleMs);
@@ -289,6 +290,13 @@ void LoadSession::setVisiblePositions(int first, int last) {
             cell->dropPictureImage();
         it = m_drawn.erase(it);
     }
+    for (auto it = m_redrawFailed.begin(); it != m_redrawFailed.end();) {
+        const int position = m_model.positionOf(*it);
+        if (position >= first && position <= last)
+            ++it;
+        else
+            it = m_redrawFailed.erase(it); // out of view: tried again when it comes back
+    }
     requestRedraws();
     if (moved && m_state == State::Shown)
         m_watchFiles->start();
@@ -303,7 +311,8 @@ void LoadSession::requestRedraws() {
         if (cell->FilePath().isEmpty())
             continue;
         if (cell->needsRedraw()) {
-            wanted.push_back(RedrawRequest{cell->FilePath(), cell->pictureDeviceSize()});
+            if (m_redrawFailed.count(cell->index()) == 0)
+                wanted.push_back(RedrawRequest{cell->FilePath(), cell->pictureDeviceSize()});
         } else if (m_state == State::Shown && !cell->Picture() && !cell->loadFailure().isEmpty() &&
                    m_retried.insert(cell->index()).second) {
             // A file that could not be read may have been read while it was still being written:
@@ -325,8 +334,23 @@ void LoadSession::redrawn(const QString& path, const QImage& image) {
     ThumbNailCell* cell = m_model.cellForPath(path);
     if (!cell || !keeps(*cell))
         return;
+    m_redrawFailed.erase(cell->index());
     cell->restorePictureImage(image);
+    if (cell->hasPictureImage() && !cell->loadFailure().isEmpty())
+        cell->setLoadFailure({}); // the file is back
     keepOrDrop(*cell);
+}
+
+void LoadSession::redrawFailed(const QString& path, const QString& reason) {
+    if (m_state == State::Cancelled)
+        return;
+    ThumbNailCell* cell = m_model.cellForPath(path);
+    if (!cell)
+        return;
+    // Shown in the cell (the mark, and the reason as its tooltip), never in a message box: this is
+    // drawing, not a command the user gave.
+    m_redrawFailed.insert(cell->index());
+    cell->setLoadFailure(reason);
 }
 
 void LoadSession::loaded(const QString& path, const LoadedFile& file) {

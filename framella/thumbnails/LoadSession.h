@@ -4,6 +4,7 @@
 #include "common/AppError.h"
 #include "common/BackgroundWork.h"
 #include "framella/thumbnails/FolderListing.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QColor>
 #include <QObject>
@@ -18,7 +19,6 @@
 #include <unordered_set>
 #include <vector>
 
-class PictureLoader;
 class QFileSystemWatcher;
 class QTimer;
 class ThumbNailCell;
@@ -77,7 +77,7 @@ class LoadSession final : public QObject {
     Q_OBJECT
 public:
     /// `background` is what thumbnails are drawn on; `renderSize` their size in device pixels.
-    LoadSession(const PictureLoader& loader, ThumbNailModel& model, LoadSessionHost& host, QSize renderSize,
+    LoadSession(PictureLoaderPtr loader, ThumbNailModel& model, LoadSessionHost& host, QSize renderSize,
                 const QColor& background, QObject* parent = nullptr);
     ~LoadSession() override;
 
@@ -130,6 +130,7 @@ private:
     void fill(ThumbNailCell& cell, LoadedFile result);
     void loaded(const QString& path, const LoadedFile& file);
     void redrawn(const QString& path, const QImage& image);
+    void redrawFailed(const QString& path, const QString& reason);
     bool keeps(const ThumbNailCell& cell) const;
     void keepOrDrop(ThumbNailCell& cell);
     void requestRedraws();
@@ -141,7 +142,7 @@ private:
     void applyPending();
     void updateFileWatches();
 
-    const PictureLoader& m_loader;
+    PictureLoaderPtr m_loader;
     ThumbNailModel& m_model;
     LoadSessionHost& m_host;
     FolderLoader* m_folder;
@@ -165,6 +166,9 @@ private:
     int m_keepFirst = 0;
     int m_keepLast = -1;
     std::unordered_set<int> m_drawn; // cell indexes that hold a drawing
+    // Cells whose drawing could not be made while in view: they show the broken-picture mark and
+    // are tried again when they come back into view, not at every scroll step in between.
+    std::unordered_set<int> m_redrawFailed;
 
     // Following the folder.
     std::shared_ptr<const FolderSnapshot> m_snapshot; // by path

@@ -204,10 +204,17 @@ void ThumbNailCell::adoptDrawing(QImage image) {
 void ThumbNailCell::drawPicture() {
     if (!m_picture)
         return;
+    if (m_drawnByHost) {
+        if (m_host)
+            m_host->cellWantsDrawing(*this);
+        return;
+    }
     adoptDrawing(renderFittedPicture(m_picture, pictureDeviceSize(), pictureBackground(), *m_reporter));
 }
 
 void ThumbNailCell::SetPicture(PicturePtr picture) {
+    if (m_drawnByHost && picture && picture != m_picture)
+        m_image = QImage(); // not the old picture's drawing while the new one's is made
     m_picture = std::move(picture);
     drawPicture();
     clearFilePath();

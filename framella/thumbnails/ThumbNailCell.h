@@ -70,6 +70,10 @@ public:
     /// Where the host has placed the cell (its top-left corner, pixels), when it places its cells by
     /// itself, as a grid does; none when the cell stands where it was last moved.
     virtual std::optional<QPoint> cellPlace(const ThumbNailCell&) const { return std::nullopt; }
+    /// The picture area needs a drawing (a new picture, size or density) and the cell leaves drawing
+    /// it to its host (`setDrawnByHost`); the old drawing is shown stretched until
+    /// `restorePictureImage` brings one.
+    virtual void cellWantsDrawing(const ThumbNailCell&) {}
 };
 
 /// What a finished click on a cell asks its host to do.
@@ -107,6 +111,10 @@ public:
     bool hasPictureImage() const { return !m_image.isNull(); }
     /// Puts back a drawing made for the current picture area; one of another size is ignored.
     void restorePictureImage(QImage rendered);
+    /// The cell never draws its picture itself (decoding may take long and fail); it asks its host
+    /// instead (`CellHost::cellWantsDrawing`), which draws in the background. A new picture then
+    /// shows the background until its drawing comes.
+    void setDrawnByHost(bool drawnByHost) { m_drawnByHost = drawnByHost; }
     /// Whether the cell has a picture whose drawing is missing or was made for another size or
     /// screen (the host then draws it again, the cells in view first).
     bool needsRedraw() const;
@@ -262,6 +270,7 @@ private:
     bool m_rightButton = false;
     bool m_visible = false;
     bool m_nameFromPath = false; // the name box shows the name part of the file path
+    bool m_drawnByHost = false;
 };
 
 /// How to draw a cell: the focus frame, and the widget whose style draws the check box.

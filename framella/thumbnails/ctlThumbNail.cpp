@@ -1,15 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/thumbnails/ctlThumbNail.h"
 
+#include "common/AppError.h"
+#include "common/Rounding.h"
+#include "common/Units.h"
 #include "framella/thumbnails/AutoVerbMenu.h"
 #include "framella/thumbnails/LoadFailures.h"
 #include "framella/viewing/modGraphics.h"
+#include "platform/picture/SmoothDraw.h"
 
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QThreadPool>
+#include <QToolTip>
+
+#include <exception>
 
 #include <algorithm>
 #include <utility>
@@ -22,11 +32,46 @@ bool raisesCellEvents(CellPart part) {
     return part == CellPart::Surface || part == CellPart::Picture;
 }
 
+/// The picture's own size in pixels.
+QSize pixelSize(const Picture& picture) {
+    return {static_cast<int>(rounding::roundHalfEven(picture.widthHimetric() / units::kHimetricFactor)),
+            static_cast<int>(rounding::roundHalfEven(picture.heightHimetric() / units::kHimetricFactor))};
+}
+
+/// On a worker: the whole picture drawn at its own size, or smaller to fit `box`. The error
+/// description when it cannot be read; a null image for an empty picture.
+std::pair<QImage, QString> decodeFitting(const PicturePtr& picture, QSize box) {
+    background::yieldToTheWindow();
+    try {
+        const QSize own = pixelSize(*picture);
+        if (own.isEmpty())
+            return {};
+        const QSize size = (own.width() > box.width() || own.height() > box.height())
+                               ? own.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                               : own;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        picture->draw(painter, QRectF(image.rect()), QRectF(QPointF(), QSizeF(own)));
+        return {image, {}};
+    } catch (const AppError& e) {
+        return {QImage(), e.description()};
+    } catch (const std::exception& e) {
+        return {QImage(), QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        return {QImage(), QStringLiteral("The picture could not be drawn")};
+    }
+}
+
 } // namespace
 
 ctlThumbNail::ctlThumbNail(QWidget* parent)
-    : QWidget(parent), m_cell(m_drawingFailure, this), m_menu(createAutoVerbMenu(this)) {
+    : QWidget(parent),
+      m_cell(m_drawingFailure, this),
+      m_menu(createAutoVerbMenu(this)),
+      m_replies(std::make_shared<background::ReplyBox<ctlThumbNail>>(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    m_cell.setDrawnByHost(true);
     m_cell.setDevicePixelRatio(devicePixelRatioF());
     m_cell.InitProperties();
     m_cell.setSize(width(), height());
@@ -42,13 +87,6 @@ bool ctlThumbNail::DrawingFailure::report(const ErrorLocation&, const AppError& 
     description = error.description();
     fresh = true;
     return false; // the drawing stops; the area keeps its background
-}
-
-void ctlThumbNail::SetPicture(PicturePtr picture) {
-    m_drawingFailure.forget();
-    setNotice({});
-    m_cell.SetPicture(std::move(picture));
-    takeDrawingFailure();
 }
 
 void ctlThumbNail::LoadPictureFromFile(const QString& FileName, const PictureLoader& loader) {
@@ -68,6 +106,7 @@ void ctlThumbNail::takeDrawingFailure() {
     if (!std::exchange(m_drawingFailure.fresh, false))
         return;
     setNotice(modGraphics::kNoLongerShown + QLatin1Char('\n') + m_drawingFailure.description);
+    Q_EMIT DrawingFailed(m_drawingFailure.description);
 }
 
 void ctlThumbNail::setNotice(const QString& text) {
@@ -80,9 +119,99 @@ void ctlThumbNail::setNotice(const QString& text) {
 }
 
 ctlThumbNail::~ctlThumbNail() {
+    m_replies->close();
     // An open editor loses the focus while the children go; this cell must not hear of it then.
     if (m_editor)
         disconnect(m_editor, nullptr, this, nullptr);
+}
+
+void ctlThumbNail::SetPicture(PicturePtr picture) {
+    const bool another = picture != m_cell.Picture();
+    m_drawingFailure.forget();
+    if (another)
+        setNotice({});
+    m_cell.SetPicture(std::move(picture));
+    if (another && !m_cell.loadFailure().isEmpty())
+        m_cell.setLoadFailure({});
+    takeDrawingFailure();
+}
+
+void ctlThumbNail::cellWantsDrawing(const ThumbNailCell&) {
+    // Asked from inside a resize, a paint or a property change: the drawing follows in a turn of
+    // its own, once for all of them.
+    if (m_drawPosted)
+        return;
+    m_drawPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drawPosted = false;
+            refreshDrawing();
+        },
+        Qt::QueuedConnection);
+}
+
+QSize ctlThumbNail::decodeBox() const {
+    const QScreen* shown = screen();
+    const QSize screenSize = shown ? shown->size() * devicePixelRatioF() : QSize(1920, 1080);
+    return screenSize.expandedTo(m_cell.pictureDeviceSize());
+}
+
+void ctlThumbNail::refreshDrawing() {
+    const PicturePtr picture = m_cell.Picture();
+    const QSize size = m_cell.pictureDeviceSize();
+    if (!picture || size.isEmpty())
+        return;
+    const bool keptFits =
+        m_keptPicture == picture && (!m_keptError.isEmpty() || m_kept.isNull() ||
+                                     (m_keptBox.width() >= size.width() && m_keptBox.height() >= size.height()) ||
+                                     m_kept.size() == pixelSize(*picture));
+    if (keptFits) {
+        if (!m_keptError.isEmpty()) {
+            if (m_cell.loadFailure() != m_keptError)
+                m_cell.setLoadFailure(m_keptError);
+            return;
+        }
+        QImage drawing(size, QImage::Format_RGB32);
+        drawing.fill(ThumbNailCell::pictureBackground());
+        const auto fitted =
+            modGraphics::fittedRect(picture->widthHimetric(), picture->heightHimetric(), size.width(), size.height());
+        if (fitted && !m_kept.isNull()) {
+            QPainter painter(&drawing);
+            picture::drawImageSmooth(painter, QRectF(fitted->X, fitted->Y, fitted->Width, fitted->Height), m_kept,
+                                     QRectF(m_kept.rect()));
+        }
+        m_cell.restorePictureImage(std::move(drawing));
+        return;
+    }
+    const QSize box = decodeBox();
+    if (m_decoding == picture && m_decodingBox == box)
+        return; // on its way
+    m_decoding = picture;
+    m_decodingBox = box;
+    background::pool()->start([replies = m_replies, picture, box] {
+        auto [image, error] = decodeFitting(picture, box);
+        replies->post([picture, box, image = std::move(image), error = std::move(error)](ctlThumbNail& cell) mutable {
+            cell.decoded(picture, box, std::move(image), error);
+        });
+    });
+}
+
+void ctlThumbNail::decoded(const PicturePtr& picture, QSize box, QImage image, const QString& error) {
+    if (m_decoding == picture && m_decodingBox == box)
+        m_decoding.reset();
+    if (picture != m_cell.Picture())
+        return; // another picture was set meanwhile
+    m_keptPicture = picture;
+    m_keptBox = box;
+    m_kept = std::move(image);
+    m_keptError = error;
+    if (error.isEmpty() && !m_cell.loadFailure().isEmpty())
+        m_cell.setLoadFailure({});
+    setNotice(error.isEmpty() ? QString() : modGraphics::kNoLongerShown + QLatin1Char('\n') + error);
+    refreshDrawing();
+    if (!error.isEmpty())
+        Q_EMIT DrawingFailed(error);
 }
 
 bool ctlThumbNail::focusFrameShown() const {
@@ -100,6 +229,16 @@ void ctlThumbNail::cellPropertyChanged(const ThumbNailCell&, const QString& name
 }
 
 bool ctlThumbNail::event(QEvent* event) {
+    // A picture that could not be drawn tells why.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString why = m_notice.isEmpty() ? m_cell.loadFailure() : m_notice;
+        if (why.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), why, this);
+        return true;
+    }
     // Moved to a screen with another pixel density: the picture is drawn again for it.
     if (event->type() == QEvent::ScreenChangeInternal)
         m_cell.setDevicePixelRatio(devicePixelRatioF());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include "common/BackgroundWork.h"
 #include "common/ErrorReport.h"
 #include "framella/thumbnails/ThumbNailCell.h"
 
@@ -14,10 +15,12 @@ class QLineEdit;
 class QMenu;
 
 /// The stand-alone thumbnail cell (the main window's mini preview): a widget around one
-/// ThumbNailCell, drawn by the same code as the list's cells. It draws when its picture, size or
-/// screen changes, so in resizes and paints too, where no message box may open: a picture that
-/// cannot be drawn (its file went or broke since it was listed) shows a notice with the reason in
-/// the picture area instead. Owned by its parent widget; GUI thread.
+/// ThumbNailCell, drawn by the same code as the list's cells. Its picture is decoded once on the
+/// program's background pool, at most at the screen's size, and kept: a resize (a splitter step)
+/// only scales the kept image, and painting never decodes. Resizes and paints open no message box:
+/// a picture that cannot be drawn (its file went or broke since it was listed) shows the
+/// broken-picture mark and a notice with the reason in the picture area instead. Owned by its
+/// parent widget; GUI thread.
 class ctlThumbNail : public QWidget, private CellHost {
     Q_OBJECT
 public:
@@ -25,7 +28,10 @@ public:
     ~ctlThumbNail() override;
 
     PicturePtr Picture() const { return m_cell.Picture(); }
+    /// Shows the picture; its drawing follows from the background (`drawingPending` until then).
     void SetPicture(PicturePtr picture);
+    /// Whether the picture's drawing is still being made.
+    bool drawingPending() const { return m_decoding != nullptr || m_drawPosted; }
     QString FileName() const { return m_cell.FileName(); }
     void SetFileName(const QString& value) { m_cell.SetFileName(value); }
     QString FilePath() const { return m_cell.FilePath(); }
@@ -92,6 +98,8 @@ Q_SIGNALS:
     void DblClick();
     /// A stored property was written (the host saves its layout then).
     void PropertyChanged(const QString& name);
+    /// The picture shown could not be drawn (its file went or broke since it was listed): why.
+    void DrawingFailed(const QString& reason);
 
 protected:
     bool event(QEvent* event) override;
@@ -107,6 +115,12 @@ protected:
 private:
     void cellChanged(const ThumbNailCell& cell) override;
     void cellPropertyChanged(const ThumbNailCell& cell, const QString& name) override;
+    void cellWantsDrawing(const ThumbNailCell& cell) override;
+    /// Draws the picture area from the kept image, or asks the pool for one.
+    void refreshDrawing();
+    /// The largest drawing the cell can need: the screen, in device pixels.
+    QSize decodeBox() const;
+    void decoded(const PicturePtr& picture, QSize box, QImage image, const QString& error);
     void startRename();
     void finishRename();
     /// Shows the failure of the drawing just made, if any, as the notice.
@@ -132,4 +146,14 @@ private:
     bool m_releaseAfterDoubleClick = false;
     QMenu* m_menu = nullptr;
     QLineEdit* m_editor = nullptr;
+
+    // The picture as decoded in the background for this cell, scaled on every resize.
+    std::shared_ptr<background::ReplyBox<ctlThumbNail>> m_replies;
+    PicturePtr m_decoding; // on its way from the pool
+    QSize m_decodingBox;
+    PicturePtr m_keptPicture;
+    QSize m_keptBox;
+    QImage m_kept;
+    QString m_keptError; // why the kept picture could not be drawn
+    bool m_drawPosted = false;
 };

@@ -47,10 +47,10 @@ int borderWidth(int borderStyle) {
 
 } // namespace
 
-ctlThumbNailList::ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent)
+ctlThumbNailList::ctlThumbNailList(PictureLoaderPtr loader, ErrorReporter& reporter, QWidget* parent)
     : QWidget(parent),
       m_reporter(reporter),
-      m_loader(loader),
+      m_loader(std::move(loader)),
       m_model(std::make_unique<ThumbNailModel>(reporter, static_cast<CellHost*>(this))),
       m_grid(std::make_unique<ThumbNailGrid>(*m_model)),
       m_rename(std::make_unique<thumbnails::ThumbNailRenameEditor>(*this)),

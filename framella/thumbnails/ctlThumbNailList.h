@@ -3,6 +3,7 @@
 
 #include "framella/thumbnails/LoadSession.h"
 #include "framella/thumbnails/ThumbNailCell.h"
+#include "platform/picture/PictureLoader.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class ErrorReporter;
-class PictureLoader;
 class PropertyBag;
 class QMenu;
 class QScrollBar;
@@ -31,7 +31,7 @@ class ThumbNailView;
 class ctlThumbNailList : public QWidget, private CellHost, private thumbnails::LoadSessionHost {
     Q_OBJECT
 public:
-    ctlThumbNailList(PictureLoader& loader, ErrorReporter& reporter, QWidget* parent = nullptr);
+    ctlThumbNailList(PictureLoaderPtr loader, ErrorReporter& reporter, QWidget* parent = nullptr);
     ~ctlThumbNailList() override;
 
     /// Empties the list and fills it with one cell per matching file of the folder. `FileFilter`
@@ -236,7 +236,7 @@ private:
     void forgetIndex(int index);
 
     ErrorReporter& m_reporter;
-    const PictureLoader& m_loader;
+    PictureLoaderPtr m_loader;
     std::unique_ptr<thumbnails::ThumbNailModel> m_model;
     std::unique_ptr<thumbnails::ThumbNailGrid> m_grid;
     std::unique_ptr<thumbnails::ThumbNailRenameEditor> m_rename;

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 /// A picture and, when the loader had one at hand, an image of it for a thumbnail (same aspect
 /// ratio, upright): at least the size asked for (unless the picture is smaller), possibly larger,
 /// so that the caller shrinks it only once to what it draws.
@@ -34,3 +36,7 @@ public:
         return {LoadPicture(path), {}};
     }
 };
+
+/// A loader as its users hold it: every holder, worker threads included, keeps it alive while it
+/// calls it.
+using PictureLoaderPtr = std::shared_ptr<const PictureLoader>;

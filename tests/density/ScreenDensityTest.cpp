@@ -106,6 +106,7 @@ TEST_F(ScreenDensity, AThumbnailCellDrawsItsPictureAtDevicePixels) {
     EXPECT_EQ(inner, QRect(4, 4, 97, 82));
 
     cell.SetPicture(ImagePicture::make(stripes({97 * 4, 82 * 4}, 2)));
+    ASSERT_SOON(!cell.drawingPending()); // drawn on the background pool
     const QSize device(static_cast<int>(std::ceil(97 * ratio)), static_cast<int>(std::ceil(82 * ratio)));
     EXPECT_EQ(cell.cell().pictureImage().size(), device); // 194 x 164 at 2
     EXPECT_DOUBLE_EQ(cell.cell().pictureImage().devicePixelRatio(), ratio);
@@ -119,7 +120,8 @@ TEST_F(ScreenDensity, TheListLoadsAFolderAtDevicePixelsAndCachesTheSizeItDraws) 
     stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("stripes.bmp")));
     stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("stripes2.bmp")));
     const QString cacheRoot = dir.filePath(QStringLiteral("cache"));
-    FilePictureLoader loader({}, {}, std::make_shared<const picture::ThumbnailCache>(cacheRoot));
+    auto loader = std::make_shared<FilePictureLoader>(nullptr, picture::DecodeLimits{},
+                                                      std::make_shared<const picture::ThumbnailCache>(cacheRoot));
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);
     list.ReadProperties(ctlThumbNailList::BrowserProperties());
@@ -207,8 +209,9 @@ TEST(ScreenChange, AListMovedToADenserScreenRedrawsWhatIsInViewFirst) {
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
         stripes({97 * 4, 82 * 4}, 2).save(dir.filePath(QStringLiteral("s%1.bmp").arg(i, 2, 10, QLatin1Char('0'))));
-    FilePictureLoader loader({}, {},
-                             std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
+    auto loader = std::make_shared<FilePictureLoader>(
+        nullptr, picture::DecodeLimits{},
+        std::make_shared<const picture::ThumbnailCache>(dir.filePath(QStringLiteral("cache"))));
     RecordingErrorReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);

@@ -3,6 +3,7 @@
 """Reads a running program's accessibility tree as a screen reader does (AT-SPI).
 
 atspi_probe.py PID grid        one line per thumbnail: name TAB checked|unchecked|mixed [TAB focused]
+atspi_probe.py PID where NAME  the screen position of the middle of the thumbnail NAME: X SPACE Y
 atspi_probe.py PID progress    the progress bar's value and maximum
 atspi_probe.py PID watch S     progress values seen during S seconds, one per line
 atspi_probe.py PID listitems   the names of the items of every list (tagloupe's listing)
@@ -84,6 +85,14 @@ def main():
             if cell.getState().contains(pyatspi.STATE_FOCUSED):
                 line += "\tfocused"
             print(line)
+    elif what == "where":
+        grid = find(app, lambda o: o.getRole() == pyatspi.ROLE_LIST and o.name == "Thumbnails")
+        cells = [grid.getChildAtIndex(i) for i in range(grid.childCount)]
+        cell = next((c for c in cells if c.name == sys.argv[3]), None)
+        if cell is None:
+            sys.exit(f"no thumbnail {sys.argv[3]!r} among {[c.name for c in cells]}")
+        box = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"{box.x + box.width // 2} {box.y + box.height // 2}")
     elif what in ("progress", "watch"):
         bar = find(app, lambda o: o.getRole() == pyatspi.ROLE_PROGRESS_BAR)
         value = bar.queryValue()

@@ -54,3 +54,11 @@ foreach(scale 1 2)
                      ${CMAKE_BINARY_DIR}/screenshots ${scale})
     set_tests_properties(first_use_${scale}x PROPERTIES TIMEOUT 300 LABELS e2e)
 endforeach()
+
+# Closing the window while the reads of a folder on a share never return: the program is gone within
+# a second. Skipped where FUSE mounts cannot be made.
+add_test(NAME framella_e2e_hung_share
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_hung_share.sh $<TARGET_FILE:framella>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_hung_share PROPERTIES TIMEOUT 120 LABELS e2e SKIP_RETURN_CODE 77
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache-hung-share")

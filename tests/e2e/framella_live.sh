@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # framella_live.sh FRAMELLA OUTPUT_DIR: the grid follows the folder it shows. Starts framella under a
 # private Xvfb and accessibility bus, chooses a folder of four coloured pictures with the keyboard,
-# checks two of them, then changes the folder as a file manager would: copies a picture in, deletes
+# clicks one and presses Space once (the mark toggles twice), checks two of them from the keyboard, then changes the folder as a file manager would: copies a picture in, deletes
 # one, renames one, writes one anew in place and copies a thousand in at once. After each step the
 # grid (read as a screen reader reads it) lists the folder's pictures in name order with the check
 # marks where they were, the screenshot shows the new colours, and the progress bar counts them.
@@ -95,12 +95,29 @@ c.jpg${tab}unchecked
 e.jpg${tab}unchecked
 g.jpg${tab}unchecked" "the folder loaded"
 
-# Check a.jpg and c.jpg from the keyboard: Tab to the grid, Space, Right, Space.
+# The mouse, with the keyboard focus still in the folder tree: a click on a.jpg's picture checks it
+# (a click toggles the mark), and one Space press then unchecks it again: the clicked cell takes
+# the keys at once.
+read -r ax ay < <($probe "$app" where a.jpg) || fail "a.jpg has no place on the screen"
+xdotool mousemove "$ax" "$ay" click 1
+grid_is "a.jpg${tab}checked
+c.jpg${tab}unchecked
+e.jpg${tab}unchecked
+g.jpg${tab}unchecked" "a click on a.jpg"
+xdotool key space
+grid_is "a.jpg${tab}unchecked
+c.jpg${tab}unchecked
+e.jpg${tab}unchecked
+g.jpg${tab}unchecked" "one Space after the click on a.jpg"
+xdotool mousemove 0 0
+
+# Check a.jpg and c.jpg from the keyboard: Tab to the grid (unless the focus is there), Space, Right,
+# Space.
 in_grid() { $probe "$app" focus | grep $'^list\tThumbnails$' >/dev/null; }
-for tabs in 1 2 3 4 5 6; do
+for tabs in 1 2 3 4 5 6 7; do
+    in_grid && break # the click above may have left the focus there already
     xdotool key Tab
     sleep 0.3
-    in_grid && break
 done
 in_grid || fail "Tab never reached the grid"
 xdotool key space Right space

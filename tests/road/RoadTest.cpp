@@ -162,7 +162,7 @@ protected:
             QString why;
             const QImage theirs = road::outsideRendering(p, p.readers.front(), &why);
             ASSERT_FALSE(theirs.isNull()) << p.file.toStdString() << ": " << why.toStdString();
-            m_outside.add(copy, theirs);
+            m_outside->add(copy, theirs);
         }
     }
 
@@ -176,12 +176,11 @@ protected:
     std::vector<road::RoadPicture> m_pictures;
     QTemporaryDir m_folder;
     QTemporaryDir m_work;
-    OutsideReaderLoader m_outside;
+    std::shared_ptr<OutsideReaderLoader> m_outside = std::make_shared<OutsideReaderLoader>();
     // The desktop's thumbnail cache of the test's own: the road of a first visit.
-    FilePictureLoader m_loader{
-        std::make_shared<picture::PixelCache>(),
-        {},
-        std::make_shared<picture::ThumbnailCache>(m_work.filePath(QStringLiteral("cache/thumbnails")))};
+    std::shared_ptr<FilePictureLoader> m_loader = std::make_shared<FilePictureLoader>(
+        std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+        std::make_shared<picture::ThumbnailCache>(m_work.filePath(QStringLiteral("cache/thumbnails"))));
     AnsweringReporter m_reporter;
 };
 

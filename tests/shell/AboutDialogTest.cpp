@@ -248,7 +248,7 @@ TEST_F(AboutTest, WindowLooksAndBehavesAsDesigned) {
 TEST_F(AboutTest, ClosesWithTheMainWindow) {
     MemoryProfile store;
     modINI ini(store, {"/opt/framella", "framella", ""}, [](const QString&) { return true; });
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     MessageBoxErrorReporter reporter;
     modSetting settings(ini);
     BrowserFakes fakes;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/AppError.h"
+#include "common/BackgroundWork.h"
 #include "common/ErrorReport.h"
 #include "framella/shell/FolderTreeview.h"
 #include "framella/shell/SplitterBar.h"
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -78,12 +80,12 @@ class BrowserWindowTest : public testing::Test {
 protected:
     MemoryProfile store;
     modINI ini{store, kLocation, [](const QString&) { return true; }};
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     ScriptedReporter reporter;
     modSetting settings{ini};
     BrowserFakes fakes;
-    /// The real picture loader of openOnPhotos; the window, deleted in TearDown, goes before it.
-    std::unique_ptr<FilePictureLoader> files;
+    /// The real picture loader of openOnPhotos.
+    std::shared_ptr<FilePictureLoader> files;
     QPointer<frmBrowser> window;
 
     void TearDown() override { delete window; }
@@ -110,8 +112,8 @@ protected:
     /// Opens a window over the real picture loader on `folder` (chosen in the tree) and waits until
     /// each of its `count` photos is drawn in the grid.
     frmBrowser& openOnPhotos(const QString& folder, int count) {
-        files = std::make_unique<FilePictureLoader>();
-        window = new frmBrowser(ini, {}, *files, reporter, fakes.services(settings));
+        files = std::make_shared<FilePictureLoader>();
+        window = new frmBrowser(ini, {}, files, reporter, fakes.services(settings));
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         select(folder);
@@ -348,7 +350,7 @@ TEST_F(BrowserWindowTest, OpeningAPathThatIsNotThereSaysSoAndChangesNothing) {
         EXPECT_EQ(fakes.dialogs.messages[0].icon, dialogs::MessageIcon::Critical);
         EXPECT_EQ(fakes.dialogs.messages[0].title, frmBrowser::kApplicationTitle);
         EXPECT_EQ(w.windowTitle(), "Zarvo Framella 11");
-        EXPECT_EQ(loader.loadCount(), 0);
+        EXPECT_EQ(loader->loadCount(), 0);
     }
     EXPECT_TRUE(reporter.titles.isEmpty());
     // The window goes on as it started.
@@ -384,11 +386,11 @@ TEST_F(BrowserWindowTest, LoadFailuresAreReportedAndTheAnswerDecidesTheCaption) 
     };
     for (const Case& c : cases) {
         const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
-        FakePictureLoader caseLoader;
+        auto caseLoader = std::make_shared<FakePictureLoader>();
         if (c.broken)
-            caseLoader.setBroken(folder.file("b.jpg"));
+            caseLoader->setBroken(folder.file("b.jpg"));
         else
-            caseLoader.setMissing(folder.file("b.jpg"));
+            caseLoader->setMissing(folder.file("b.jpg"));
         ScriptedReporter caseReporter;
         caseReporter.answers = c.answers;
         frmBrowser w(ini, {}, caseLoader, caseReporter, fakes.services(settings));
@@ -421,7 +423,7 @@ TEST_F(BrowserWindowTest, AFolderThatCannotBeListedIsReported) {
 TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
     const PictureFolder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
     const PictureFolder second({"b1.jpg", "b2.jpg"});
-    loader.setDelay(10ms);
+    loader->setDelay(10ms);
     frmBrowser& w = open();
     bool switched = false;
     QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&](const QString& path) {
@@ -440,7 +442,7 @@ TEST_F(BrowserWindowTest, ChoosingAnotherFolderDuringALoadStopsTheFirst) {
 
 TEST_F(BrowserWindowTest, ClosingDuringALoadStopsItAndStillSavesTheSplitters) {
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
-    loader.setDelay(10ms);
+    loader->setDelay(10ms);
     frmBrowser& w = open();
     int loaded = 0;
     QObject::connect(w.thumbNailList(), &ctlThumbNailList::LoadFromPath, [&] {
@@ -465,7 +467,7 @@ TEST_F(BrowserWindowTest, FolderChoicesDuringALoadRunOneLoadAtATimeAndEndOnTheLa
         for (int i = 0; i < 4 + f; ++i)
             QFile(QStringLiteral("%1/p%2.jpg").arg(folder).arg(i)).open(QIODevice::WriteOnly);
     }
-    loader.setDelay(15ms);
+    loader->setDelay(15ms);
     frmBrowser& w = open();
     FolderTreeview* tree = w.ftvExplorer();
     ASSERT_TRUE(tree->SelectPath(root.path(), true));
@@ -502,7 +504,7 @@ TEST_F(BrowserWindowTest, FolderChoicesDuringALoadRunOneLoadAtATimeAndEndOnTheLa
 
 TEST_F(BrowserWindowTest, ClosingDuringALoadEndsCleanlyWithoutASecondEventLoop) {
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
-    loader.setDelay(20ms);
+    loader->setDelay(20ms);
     frmBrowser& w = open();
     int deepest = 0;
     bool closed = false;
@@ -766,7 +768,7 @@ TEST_F(BrowserWindowTest, TypingAFolderNameInTheTreeLoadsOnlyTheFolderItEndsOn) 
     const PictureFolder root(
         {"alpha/", "beta/", "bravo/", "broken/", "beta/1.jpg", "bravo/bad.jpg", "broken/1.jpg", "broken/2.jpg"});
     // Loading bravo, passed over on the way, would raise the report.
-    loader.setBroken(root.file("bravo/bad.jpg"));
+    loader->setBroken(root.file("bravo/bad.jpg"));
     frmBrowser& w = open();
     FolderTreeview* tree = w.ftvExplorer();
     ASSERT_TRUE(tree->SelectPath(root.path(), true));
@@ -827,6 +829,13 @@ TEST_F(BrowserWindowTest, AClickOnAPhotoDeletedSinceTheGridShowedItTellsSoWithou
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, cell);
     EXPECT_TRUE(reporter.titles.isEmpty()) << reporter.texts.join("\n").toStdString();
     ctlThumbNail* mini = w.tmbMiniPreview();
+    // The mini preview draws on the background pool. Only its own replies are taken here: the
+    // grid's following of the folder, which would drop the deleted photo's cell, waits (as on a
+    // network share, which sends no change notices).
+    QCoreApplication::sendPostedEvents(mini, QEvent::MetaCall);
+    ASSERT_TRUE(background::pool()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents(mini, QEvent::MetaCall);
+    ASSERT_FALSE(mini->drawingPending());
     EXPECT_EQ(mini->notice(), "This picture can no longer be shown.\nFile not found: " + gone);
     const QImage shot = mini->grab().toImage();
     int ink = 0;

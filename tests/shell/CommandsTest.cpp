@@ -68,7 +68,7 @@ protected:
     MemoryProfile store;
     modINI ini{store, kLocation, [](const QString&) { return true; }};
     modSetting settings{ini};
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     SilentReporter reporter;
     BrowserFakes fakes;
     PictureFolder folder{{"a.jpg", "b.jpg", "c.jpg", "my photo; $(rm -rf ~).jpg"}};
@@ -107,7 +107,7 @@ protected:
 };
 
 TEST_F(CommandsTest, ExternalProgramsGetTheExactPathAsOneArgument) {
-    loader.setSize({64, 48});
+    loader->setSize({64, 48});
     ctlThumbNailList& list =
         loaded({"viewer --open=%FILENAME% %FILENAME%", "\"my editor\" %filename%", "printer -- \"%FILENAME%\""});
     ThumbNailCell* cell = list.Item(4);
@@ -153,7 +153,7 @@ TEST_F(CommandsTest, AProgramThatCannotStartIsReportedAndTheProgramGoesOn) {
 }
 
 TEST_F(CommandsTest, CopiesPutThePictureAtItsSizeAndTheThumbnailAsDrawn) {
-    loader.setSize({640, 480});
+    loader->setSize({640, 480});
     ctlThumbNailList& list = loaded();
     ThumbNailCell* cell = list.Item(2);
     ThumbNailCommands& commands = window->commands();
@@ -209,8 +209,8 @@ TEST_F(CommandsTest, CommandsOnACellWithoutPictureSayWhyAndDoNothing) {
 TEST_F(CommandsTest, AFileThatCannotBeReadSaysWhyAndItsPropertiesStillShow) {
     // The real loader on a real folder: a photo and a file named like one that holds no picture.
     QTemporaryDir cache;
-    FilePictureLoader files(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
-                            std::make_shared<picture::ThumbnailCache>(cache.path()));
+    auto files = std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                                                     std::make_shared<picture::ThumbnailCache>(cache.path()));
     const PictureFolder photos({"broken.jpg", "sea.jpg"});
     QImage sea(320, 200, QImage::Format_RGB32);
     sea.fill(Qt::darkCyan);
@@ -279,8 +279,8 @@ TEST_F(CommandsTest, AFileThatCannotBeReadSaysWhyAndItsPropertiesStillShow) {
 
 TEST_F(CommandsTest, APhotoDeletedAfterTheGridShowedItSaysSoInEveryCommand) {
     QTemporaryDir cache;
-    FilePictureLoader files(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
-                            std::make_shared<picture::ThumbnailCache>(cache.path()));
+    auto files = std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                                                     std::make_shared<picture::ThumbnailCache>(cache.path()));
     const PictureFolder photos({"sea.jpg"});
     QImage sea(1600, 1200, QImage::Format_RGB32);
     sea.fill(Qt::darkCyan);
@@ -347,7 +347,7 @@ TEST_F(CommandsTest, AClipboardThatFailsIsReported) {
 }
 
 TEST_F(CommandsTest, ViewAndPropertiesOpenANewWindowEachTimeOnTheSamePicture) {
-    loader.setSize({320, 200});
+    loader->setSize({320, 200});
     ctlThumbNailList& list = loaded();
     ThumbNailCommands& commands = window->commands();
     commands.ViewImage(*list.Item(1));
@@ -458,7 +458,7 @@ TEST_F(CommandsTest, ARightClickOnTheGridBackgroundPopsUpTheEditMenu) {
 }
 
 TEST_F(CommandsTest, SelectedCellCommandsAndShortcuts) {
-    loader.setSize({200, 100});
+    loader->setSize({200, 100});
     ctlThumbNailList& list = loaded();
     click(list, 1);
     ASSERT_EQ(list.SelectedItem(), list.Item(1));

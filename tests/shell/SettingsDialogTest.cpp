@@ -240,7 +240,7 @@ TEST_F(SettingsDialogTest, CancelEscapeAndCloseStoreNothing) {
 TEST_F(SettingsDialogTest, NewCommandLinesReachTheNextFolderLoadOnly) {
     const PictureFolder first({"a.jpg", "b.jpg"});
     const PictureFolder second({"c.jpg"});
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     BrowserFakes fakes;
     settings.SetCurrentSetting({"old-viewer %FILENAME%", "old-editor", "old-printer"});
     QPointer<frmBrowser> window =

@@ -21,6 +21,12 @@ void FakePictureLoader::setMissing(const QString& path) {
     m_missing.insert(path);
 }
 
+void FakePictureLoader::setReadable(const QString& path) {
+    QMutexLocker lock(&m_mutex);
+    m_broken.remove(path);
+    m_missing.remove(path);
+}
+
 PicturePtr FakePictureLoader::LoadPicture(const QString& path) const {
     const picture::InFlightCalls::Scope call(m_calls);
     ++m_loads;

@@ -25,6 +25,8 @@ public:
     void setSizeFor(const QString& path, QSize size);
     void setBroken(const QString& path);
     void setMissing(const QString& path);
+    /// The file reads again (it was marked broken or missing).
+    void setReadable(const QString& path);
     void setDelay(std::chrono::milliseconds delay) { m_delayMs = static_cast<int>(delay.count()); }
     /// How many LoadPicture calls have started.
     int loadCount() const { return m_loads.load(); }

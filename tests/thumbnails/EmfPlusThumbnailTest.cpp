@@ -26,7 +26,8 @@ int countNear(const QImage& image, const QRect& area, QColor colour, int toleran
 TEST(EmfPlusThumbnails, ChartsAndSamplerShowInTheirCells) {
     QTemporaryDir folder;
     ASSERT_TRUE(emfplus::writeFixtures(folder.path()));
-    FilePictureLoader loader(std::make_shared<picture::PixelCache>(), {}, nullptr);
+    auto loader =
+        std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{}, nullptr);
     CountingReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.resize(417, 317);

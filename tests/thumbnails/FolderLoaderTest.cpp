@@ -40,9 +40,9 @@ int window() {
 } // namespace
 
 TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
-    GatedLoader loader;
+    GateHandle loader;
     const QStringList paths = numberedPaths(100);
-    loader.hold(paths[0]); // nothing is taken while the first file hangs
+    loader->hold(paths[0]); // nothing is taken while the first file hangs
     FolderLoader folder(loader);
     folder.start(paths, QSize(20, 20), Qt::white);
     folder.setVisibleRange(80, 89); // the user scrolled down
@@ -50,13 +50,13 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
     for (int i = 80; i <= 89; ++i)
         ASSERT_SOON(folder.isReady(i));
     // Nothing beyond the window ahead of the first file was started, except what is in view.
-    for (const QString& path : loader.order()) {
+    for (const QString& path : loader->order()) {
         const auto index = paths.indexOf(path);
         EXPECT_TRUE(index < window() || (index >= 80 && index <= 89)) << path.toStdString();
     }
     EXPECT_FALSE(folder.isReady(0));
 
-    loader.open();
+    loader->open();
     for (int i = 0; i < 100; ++i) {
         ASSERT_SOON(folder.isReady(i));
         const thumbnails::LoadedFile file = folder.take(i);
@@ -64,14 +64,14 @@ TEST(FolderLoaderTest, FilesInViewGoFirstAndResultsAreTakenInFileOrder) {
         EXPECT_EQ(file.image.size(), QSize(20, 20));
         EXPECT_FALSE(file.error);
     }
-    EXPECT_EQ(loader.order().size(), 100) << "each file is decoded once";
+    EXPECT_EQ(loader->order().size(), 100) << "each file is decoded once";
 }
 
 TEST(FolderLoaderTest, ErrorsComeBackWithTheirFile) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     const QStringList paths = numberedPaths(3);
-    loader.setBroken(paths[1]);
-    loader.setMissing(paths[2]);
+    loader->setBroken(paths[1]);
+    loader->setMissing(paths[2]);
     FolderLoader folder(loader);
     folder.start(paths, QSize(20, 20), Qt::white);
     QList<int> errors;
@@ -99,7 +99,8 @@ TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
         FakePictureLoader pictures;
         mutable QMutex mutex;
         mutable QList<int> seen;
-    } loader;
+    };
+    auto loader = std::make_shared<NiceRecorder>();
     errno = 0;
     const int windowNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     ASSERT_EQ(errno, 0);
@@ -110,21 +111,21 @@ TEST(FolderLoaderTest, DecodingRunsBelowTheWindowsPriority) {
         folder.take(i);
     }
     FolderLoader::pool()->waitForDone();
-    ASSERT_EQ(loader.seen.size(), 4);
-    for (const int nice : loader.seen)
+    ASSERT_EQ(loader->seen.size(), 4);
+    for (const int nice : loader->seen)
         EXPECT_GT(nice, windowNice);
 }
 
 TEST(FolderLoaderTest, AbandonedRunReportsNothingMore) {
-    GatedLoader loader;
+    GateHandle loader;
     const QStringList paths = numberedPaths(4);
-    loader.hold(paths[0]);
+    loader->hold(paths[0]);
     FolderLoader folder(loader);
     QList<int> ready;
     QObject::connect(&folder, &FolderLoader::fileReady, [&](int index) { ready << index; });
     folder.start(paths, QSize(10, 10), Qt::white);
     folder.cancel();
-    loader.open();
+    loader->open();
     FolderLoader::pool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(ready.isEmpty());
@@ -146,8 +147,8 @@ protected:
 } // namespace
 
 TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
-    FakePictureLoader loader;
-    loader.setDelay(5ms);
+    auto loader = std::make_shared<FakePictureLoader>();
+    loader->setDelay(5ms);
     ctlThumbNailList list(loader, reporter);
     prepare(list);
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg"});
@@ -172,14 +173,14 @@ TEST_F(ListLoadTest, TheGridStandsBeforeThePicturesArrive) {
 }
 
 TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
-    GatedLoader loader;
+    GateHandle loader;
     ctlThumbNailList list(loader, reporter);
     prepare(list);
     QStringList names;
     for (int i = 0; i < 120; ++i)
         names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
     const PictureFolder folder(names);
-    loader.hold(folder.file(names[1])); // the load waits at the second file
+    loader->hold(folder.file(names[1])); // the load waits at the second file
     bool scrolled = false;
     int reportedWhenShown = -1;
     int reported = 0;
@@ -191,7 +192,7 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
         list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
         ASSERT_SOON(list.Item(120)->Picture()); // the last cell is drawn while the load is still at file 1
         reportedWhenShown = reported;
-        loader.open();
+        loader->open();
     });
     EXPECT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
     EXPECT_EQ(reportedWhenShown, 1);
@@ -200,25 +201,25 @@ TEST_F(ListLoadTest, ScrollingDuringALoadDecodesWhatIsNowInView) {
 }
 
 TEST_F(ListLoadTest, ClosingDuringALoadDoesNotWaitForAHungFile) {
-    GatedLoader loader;
+    GateHandle loader;
     auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
     prepare(*list);
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg"});
-    loader.hold(folder.file("b.jpg"));
+    loader->hold(folder.file("b.jpg"));
     ctlThumbNailList* raw = list.get();
     QObject::connect(raw, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
         if (index != 0)
             return;
-        ASSERT_SOON(loader.order().contains(folder.file("b.jpg")));
+        ASSERT_SOON(loader->order().contains(folder.file("b.jpg")));
         QTimer::singleShot(0, [&] { list.reset(); }); // the window closes while b.jpg hangs
     });
     EXPECT_FALSE(raw->LoadPicturesFromPath(folder.path(), kBrowserPattern));
     EXPECT_EQ(list, nullptr);
-    // Returned while b.jpg still hangs: the loader's destructor opens the gate only now.
+    // Returned while b.jpg still hangs: the gate opens only when the test ends.
 }
 
 TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     ctlThumbNailList list(loader, reporter);
     prepare(list); // 3 columns, 3 rows in view
     QStringList names;
@@ -242,4 +243,46 @@ TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
     ASSERT_SOON(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
     EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
     EXPECT_LT(drawn().size(), 60);
+}
+
+TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellComesBack) {
+    auto loader = std::make_shared<FakePictureLoader>();
+    ctlThumbNailList list(loader, reporter);
+    prepare(list);
+    list.show();
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    ThumbNailCell* first = list.Item(1);
+    ASSERT_FALSE(first->pictureImage().isNull());
+    // What the first cell's picture area shows.
+    const auto pictureArea = [&] {
+        return areaPixels(list.viewport()->grab().toImage(),
+                          first->pictureInnerRect().translated(list.itemRect(1).topLeft()),
+                          ThumbNailCell::pictureBackground());
+    };
+    EXPECT_LT(pictureArea().percentOfColour, 50) << "the picture fills most of the area";
+
+    // Scrolled far away, the cell lets its drawing go; meanwhile its file goes.
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_SOON(first->pictureImage().isNull());
+    loader->setMissing(folder.file("p000.jpg"));
+    list.verticalScrollBar()->setValue(0);
+    ASSERT_SOON(!first->loadFailure().isEmpty());
+    EXPECT_TRUE(first->loadFailure().contains(folder.file("p000.jpg"))) << first->loadFailure().toStdString();
+    const AreaPixels broken = pictureArea();
+    EXPECT_GT(broken.percentOfColour, 50) << "no stale picture";
+    EXPECT_GT(broken.markRed, 10) << "the broken-picture mark";
+    EXPECT_EQ(reporter.asked, 0) << "drawing opens no message box";
+
+    // The file comes back: the cell is drawn again once it is back in view, and the mark goes.
+    loader->setReadable(folder.file("p000.jpg"));
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_SOON(!list.Item(300)->pictureImage().isNull());
+    list.verticalScrollBar()->setValue(0);
+    ASSERT_SOON(!first->pictureImage().isNull());
+    EXPECT_TRUE(first->loadFailure().isEmpty());
+    EXPECT_LT(pictureArea().percentOfColour, 50);
 }

@@ -29,7 +29,7 @@ void writeFile(const QString& path, const QByteArray& content = "x") {
 
 class LiveFolderTest : public testing::Test {
 protected:
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list{loader, reporter};
 
@@ -85,17 +85,17 @@ TEST_F(LiveFolderTest, FilesThatComeGoAreRenamedOrWrittenAnewReachTheGridWithThe
 
     // Renamed: the same cell, with its check mark, moves to its new name's place; its picture is
     // read again from the new path.
-    const int loadsBefore = loader.loadCount();
+    const int loadsBefore = loader->loadCount();
     ASSERT_TRUE(QFile::rename(folder.file("b.jpg"), folder.file("g.jpg")));
     ASSERT_SOON(names() == QStringList({"a.jpg", "e.JPG", "f.jpg", "g.jpg", "h.jpg"}));
     EXPECT_EQ(cellOf("g.jpg"), list.Item(1));
     EXPECT_EQ(list.Item(1)->FilePath(), folder.file("g.jpg"));
     EXPECT_EQ(list.Item(1)->Checked(), 1);
-    EXPECT_SOON(loader.loadCount() > loadsBefore);
+    EXPECT_SOON(loader->loadCount() > loadsBefore);
 
     // Written anew in place (a folder's own notices do not tell; the file in view is watched): the
     // cell's picture is made again; its grey mark stays.
-    loader.setSizeFor(folder.file("h.jpg"), QSize(20, 60));
+    loader->setSizeFor(folder.file("h.jpg"), QSize(20, 60));
     writeFile(folder.file("h.jpg"), "more");
     ASSERT_SOON(list.Item(4)->Picture() &&
                 list.Item(4)->Picture()->widthHimetric() < list.Item(4)->Picture()->heightHimetric());
@@ -173,7 +173,7 @@ TEST_F(LiveFolderTest, ClearingOrLoadingAnotherFolderStopsFollowingTheFirst) {
 }
 
 TEST(CellStyleTest, CellsOfALoadShareOneStyleUntilOneChanges) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.ReadProperties(ctlThumbNailList::BrowserProperties());
@@ -192,7 +192,7 @@ TEST(CellStyleTest, CellsOfALoadShareOneStyleUntilOneChanges) {
 }
 
 TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart) {
-    GatedLoader loader;
+    GateHandle loader;
     FolderLoader folder(loader);
     folder.start({}, QSize(20, 20), Qt::white);
     QStringList redrawn;
@@ -201,12 +201,12 @@ TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart
     std::vector<thumbnails::RedrawRequest> wanted;
     for (int i = 0; i < threads; ++i) {
         wanted.push_back({QStringLiteral("/p/held%1.jpg").arg(i), QSize(20, 20)});
-        loader.hold(wanted.back().path);
+        loader->hold(wanted.back().path);
     }
     for (int i = 0; i < 10; ++i)
         wanted.push_back({QStringLiteral("/p/r%1.jpg").arg(i), QSize(20, 20)});
     folder.setRedraws(wanted);
-    ASSERT_SOON(loader.order().size() == threads); // every worker waits on a held file
+    ASSERT_SOON(loader->order().size() == threads); // every worker waits on a held file
     EXPECT_EQ(folder.pendingJobs(), 10);
     // The view moved on: only r5 is still wanted; a file that arrived must be loaded whatever the view.
     folder.setRedraws({{QStringLiteral("/p/r5.jpg"), QSize(20, 20)}});
@@ -215,11 +215,11 @@ TEST(FolderLoaderJobsTest, DrawingsTheViewNoLongerNeedsAreDroppedBeforeTheyStart
     thumbnails::LoadedFile arrived;
     QObject::connect(&folder, &FolderLoader::loaded,
                      [&](const QString&, const thumbnails::LoadedFile& file) { arrived = file; });
-    loader.open();
+    loader->open();
     ASSERT_SOON(redrawn.contains(QStringLiteral("/p/r5.jpg")) && arrived.picture);
     EXPECT_EQ(arrived.image.size(), QSize(20, 20));
     FolderLoader::pool()->waitForDone();
-    for (const QString& path : loader.order())
+    for (const QString& path : loader->order())
         EXPECT_TRUE(path.contains(QLatin1String("held")) || path.endsWith(QLatin1String("r5.jpg")) ||
                     path.endsWith(QLatin1String("new.jpg")))
             << path.toStdString() << " was drawn though the view had moved on";

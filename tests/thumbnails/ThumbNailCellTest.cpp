@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include "ThumbNailTestSupport.h"
 #include "common/AppError.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNail.h"
 #include "platform/picture/ImagePicture.h"
 #include "tests/support/FakePictureLoader.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +14,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QMutex>
+#include <QPainter>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +229,7 @@ protected:
         thumb.SetPicture(solid({40, 30}, Qt::red));
         thumb.show();
         QApplication::setActiveWindow(&thumb);
+        ASSERT_SOON(!thumb.drawingPending()); // drawn on the background pool
     }
 };
 
@@ -316,8 +323,9 @@ TEST_F(CellTest, TheDrawnPictureLeavesTheBackgroundAroundItOut) {
 
 TEST_F(ThumbNailWidgetTest, APictureThatCannotBeDrawnShowsANoticeInsteadOfAskingInABox) {
     thumb.SetPicture(std::make_shared<GonePicture>());
+    ASSERT_SOON(!thumb.drawingPending());
     EXPECT_EQ(thumb.notice(), "This picture can no longer be shown.\nFile not found: /photos/gone.jpg");
-    EXPECT_EQ(thumb.drawingFailure(), "File not found: /photos/gone.jpg");
+    EXPECT_EQ(thumb.cell().loadFailure(), "File not found: /photos/gone.jpg");
     EXPECT_EQ(thumb.toolTip(), thumb.notice());
     EXPECT_EQ(thumb.accessibleDescription(), thumb.notice());
     // The notice stands where the picture was: text, and nothing left of the red picture before it.
@@ -331,12 +339,14 @@ TEST_F(ThumbNailWidgetTest, APictureThatCannotBeDrawnShowsANoticeInsteadOfAsking
     EXPECT_FALSE(red);
     // A new size or a new screen draws again, in a resize or a paint: still the notice, never a box.
     thumb.resize(160, 200);
+    ASSERT_SOON(!thumb.drawingPending());
     shot = thumb.grab().toImage();
     EXPECT_EQ(thumb.notice(), "This picture can no longer be shown.\nFile not found: /photos/gone.jpg");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // A picture that draws takes the notice away.
     thumb.SetPicture(solid({40, 30}, Qt::red));
+    ASSERT_SOON(!thumb.drawingPending());
     EXPECT_TRUE(thumb.notice().isEmpty());
     EXPECT_TRUE(thumb.toolTip().isEmpty());
     shot = thumb.grab().toImage();
@@ -383,4 +393,103 @@ TEST_F(CellTest, ALongNameEndsInAnEllipsisAtAWholeLetter) {
     EXPECT_EQ(cellToolTip(&cell), "IMG_20240812_173455_harbour_at_dusk_with_boats.jpg");
     cell.setLoadFailure(QStringLiteral("File not found: /photos/x.jpg"));
     EXPECT_EQ(cellToolTip(&cell), "IMG_20240812_173455_harbour_at_dusk_with_boats.jpg\nFile not found: /photos/x.jpg");
+}
+
+namespace {
+
+/// A photo as the loader gives one: drawing it decodes, which may fail once its file has gone.
+/// Records every draw and the thread it ran on.
+class RecordingPhoto final : public Picture {
+public:
+    explicit RecordingPhoto(QSize pixels) : m_pixels(pixels) {}
+    PictureKind kind() const override { return PictureKind::Bitmap; }
+    int widthHimetric() const override { return static_cast<int>(m_pixels.width() * 26.4375); }
+    int heightHimetric() const override { return static_cast<int>(m_pixels.height() * 26.4375); }
+    void draw(QPainter& painter, const QRectF& target, const QRectF&) const override {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_threads.append(QThread::currentThread());
+            if (m_gone)
+                throw AppError(errors::kFileNotFound, QStringLiteral("File not found: /p/gone.jpg"));
+        }
+        painter.fillRect(target, Qt::blue);
+    }
+    QImage fullImage() const override { return {}; }
+    void go() {
+        QMutexLocker lock(&m_mutex);
+        m_gone = true;
+    }
+    QList<QThread*> threads() const {
+        QMutexLocker lock(&m_mutex);
+        return m_threads;
+    }
+
+private:
+    QSize m_pixels;
+    mutable QMutex m_mutex;
+    mutable QList<QThread*> m_threads;
+    bool m_gone = false;
+};
+
+AreaPixels pictureArea(ctlThumbNail& thumb, const QColor& colour) {
+    return areaPixels(thumb.grab().toImage(), thumb.cell().pictureInnerRect(), colour);
+}
+
+/// The mini preview's settings: the picture fills the cell.
+void makeMiniPreview(ctlThumbNail& thumb, QSize size) {
+    thumb.SetCellPadding(0);
+    thumb.SetFileNameBox(false);
+    thumb.SetCheckBox(false);
+    thumb.resize(size);
+    thumb.show();
+}
+
+} // namespace
+
+TEST(MiniPreviewTest, DecodesOnceInTheBackgroundAndOnlyScalesWhenItGrows) {
+    ctlThumbNail thumb;
+    makeMiniPreview(thumb, {120, 90});
+    auto photo = std::make_shared<RecordingPhoto>(QSize(4000, 3000));
+    thumb.SetPicture(photo);
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_GT(pictureArea(thumb, Qt::blue).percentOfColour, 90);
+
+    // The splitter is dragged down step by step: the mini preview grows.
+    for (int height = 100; height <= 400; height += 20) {
+        thumb.resize(height * 4 / 3, height);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_EQ(thumb.cell().pictureImage().size(), thumb.cell().pictureDeviceSize());
+    EXPECT_GT(pictureArea(thumb, Qt::blue).percentOfColour, 90);
+    const QList<QThread*> threads = photo->threads();
+    ASSERT_EQ(threads.size(), 1) << "decoded once; every step only scaled what was kept";
+    EXPECT_NE(threads.first(), QThread::currentThread()) << "never on the window's thread";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(MiniPreviewTest, APictureThatCannotBeDrawnShowsTheMarkAndItsReasonNeverAMessageBox) {
+    ctlThumbNail thumb;
+    makeMiniPreview(thumb, {160, 120});
+    auto photo = std::make_shared<RecordingPhoto>(QSize(400, 300));
+    photo->go(); // its file was deleted after the load
+    thumb.SetPicture(photo);
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_EQ(thumb.cell().loadFailure(), QStringLiteral("File not found: /p/gone.jpg"));
+    const AreaPixels broken = pictureArea(thumb, ThumbNailCell::pictureBackground());
+    EXPECT_GT(broken.percentOfColour, 50);
+    EXPECT_GT(broken.markRed, 10) << "the broken-picture mark";
+    // Resizing and painting again try nothing on the window's thread and open no box.
+    thumb.resize(200, 150);
+    thumb.repaint();
+    ASSERT_SOON(!thumb.drawingPending());
+    for (QThread* thread : photo->threads())
+        EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Another picture clears the mark.
+    thumb.SetPicture(solid({40, 30}, Qt::green));
+    ASSERT_SOON(!thumb.drawingPending());
+    EXPECT_TRUE(thumb.cell().loadFailure().isEmpty());
+    EXPECT_GT(pictureArea(thumb, QColor(0, 255, 0)).percentOfColour, 50);
 }

@@ -30,7 +30,7 @@ PicturePtr solid(QColor colour) {
 /// A list with the main window's values and a 400 x 300 viewport (no border), shown offscreen.
 class ListTest : public testing::Test {
 protected:
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list{loader, reporter};
 
@@ -249,7 +249,7 @@ TEST_F(ListTest, ScrollingShowsWhatAFullRepaintShows) {
 }
 
 TEST(ListPropertyTest, EmptyStoreGivesTheDefaults) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.ReadProperties(PropertyBag{});
@@ -265,7 +265,7 @@ TEST(ListPropertyTest, EmptyStoreGivesTheDefaults) {
 }
 
 TEST(ListPropertyTest, WriteReadRoundTripInTableOrder) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.ReadProperties(ctlThumbNailList::BrowserProperties());
@@ -289,7 +289,7 @@ TEST(ListPropertyTest, WriteReadRoundTripInTableOrder) {
 }
 
 TEST(ListPropertyTest, NewListStartsFromTheTemplatesOwnValues) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     ctlThumbNailList list(loader, reporter);
     list.InitProperties();
@@ -356,7 +356,7 @@ TEST_F(ListTest, RenamingChangesTheShownNameOnly) {
 }
 
 TEST(ListLifetimeTest, DestroyedWhileANameIsEdited) {
-    FakePictureLoader loader;
+    auto loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     auto list = std::make_unique<ctlThumbNailList>(loader, reporter);
     list->resize(417, 317);

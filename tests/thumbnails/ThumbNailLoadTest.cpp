@@ -39,7 +39,7 @@ struct EventLog {
 
 class LoadTest : public testing::Test {
 protected:
-    FakePictureLoader loader;
+    std::shared_ptr<FakePictureLoader> loader = std::make_shared<FakePictureLoader>();
     CountingReporter reporter;
     std::unique_ptr<ctlThumbNailList> list = std::make_unique<ctlThumbNailList>(loader, reporter);
     EventLog log;
@@ -123,8 +123,8 @@ TEST(LoadFailures, TheReportNamesTheFirstFewFilesThenCountsTheRest) {
 
 TEST_F(LoadTest, UnreadablePicturesDoNotStopTheLoad) {
     const PictureFolder folder({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
-    loader.setBroken(folder.file("b.jpg"));
-    loader.setMissing(folder.file("e.jpg"));
+    loader->setBroken(folder.file("b.jpg"));
+    loader->setMissing(folder.file("e.jpg"));
     try {
         list->LoadPicturesFromPath(folder.path(), kBrowserPattern);
         FAIL() << "no error";
@@ -165,7 +165,7 @@ TEST_F(LoadTest, UnreadablePicturesDoNotStopTheLoad) {
 }
 
 TEST_F(LoadTest, SecondLoadStopsTheRunningOne) {
-    loader.setDelay(20ms);
+    loader->setDelay(20ms);
     const PictureFolder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
     const PictureFolder second({"b1.jpg", "b2.jpg", "b3.jpg"});
     bool nested = false;
@@ -193,7 +193,7 @@ TEST_F(LoadTest, SecondLoadStopsTheRunningOne) {
 }
 
 TEST_F(LoadTest, SecondLoadWhileWaitingForAPicture) {
-    loader.setDelay(40ms);
+    loader->setDelay(40ms);
     const PictureFolder first({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
     const PictureFolder second({"b1.jpg"});
     bool nestedResult = false;
@@ -207,7 +207,7 @@ TEST_F(LoadTest, SecondLoadWhileWaitingForAPicture) {
 }
 
 TEST_F(LoadTest, DestroyingTheListDuringALoadIsSafe) {
-    loader.setDelay(20ms);
+    loader->setDelay(20ms);
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg"});
     QObject::connect(list.get(), &ctlThumbNailList::LoadFromPath,
                      [&](const QString&, const QString& name, int, int, int) {
@@ -221,7 +221,7 @@ TEST_F(LoadTest, DestroyingTheListDuringALoadIsSafe) {
 }
 
 TEST_F(LoadTest, DestroyingTheListWhileWaitingForAPictureIsSafe) {
-    loader.setDelay(40ms);
+    loader->setDelay(40ms);
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg"});
     QTimer::singleShot(60ms, [&] { list.reset(); });
     ctlThumbNailList* raw = list.get();
@@ -231,15 +231,15 @@ TEST_F(LoadTest, DestroyingTheListWhileWaitingForAPictureIsSafe) {
 }
 
 TEST_F(LoadTest, PicturesAreDecodedAtMostTwoPerThreadAhead) {
-    loader.setDelay(5ms);
+    loader->setDelay(5ms);
     const PictureFolder folder({"a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "a5.jpg", "a6.jpg", "a7.jpg", "a8.jpg",
                                 "a9.jpg", "b1.jpg", "b2.jpg", "b3.jpg", "b4.jpg", "b5.jpg", "b6.jpg", "b7.jpg"});
     int maxAhead = 0;
     QObject::connect(list.get(), &ctlThumbNailList::LoadFromPath,
                      [&](const QString&, const QString&, int, int loaded, int) {
-                         maxAhead = std::max(maxAhead, loader.loadCount() - loaded);
+                         maxAhead = std::max(maxAhead, loader->loadCount() - loaded);
                      });
     list->LoadPicturesFromPath(folder.path(), kBrowserPattern);
-    EXPECT_EQ(loader.loadCount(), 16);
+    EXPECT_EQ(loader->loadCount(), 16);
     EXPECT_LE(maxAhead, 2 * QThread::idealThreadCount());
 }
