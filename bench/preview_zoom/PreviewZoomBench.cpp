@@ -134,6 +134,7 @@ int measureMetafile(const QString& path, int runs) {
     // the event loop's own turns between them too (the background playing comes back then).
     QSlider* slider = preview->zoomSlider();
     std::vector<double> frames;
+    std::vector<double> frameCpu;
     int steps = 0;
     QElapsedTimer all;
     all.start();
@@ -146,19 +147,24 @@ int measureMetafile(const QString& path, int runs) {
     for (int z : values) {
         QElapsedTimer frame;
         frame.start();
+        const double cpu = cpuMs();
         slider->setValue(z);
         preview->frameWidget()->repaint();
         frames.push_back(elapsedMs(frame));
+        frameCpu.push_back(cpuMs() - cpu);
         ++steps;
         QElapsedTimer turn;
         turn.start();
         while (turn.elapsed() < 16) {
             QElapsedTimer one;
             one.start();
+            const double cpu = cpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const double ms = elapsedMs(one);
-            if (ms > 0.5)
+            if (ms > 0.5) {
                 frames.push_back(ms);
+                frameCpu.push_back(cpuMs() - cpu);
+            }
         }
     }
     slider->setSliderDown(false);
@@ -169,6 +175,8 @@ int measureMetafile(const QString& path, int runs) {
     std::printf("slider drag 100..800..100 %% (%d steps): frames median %.2f ms, p95 %.2f ms, worst %.2f ms; "
                 "%d plays of the metafile; sharp %.1f ms after the release\n",
                 steps, f.median, f.p95, f.worst, preview->renderer().metafilePlays(), settled);
+    const Stats c = stats(frameCpu);
+    std::printf("  CPU: median %.2f ms, p95 %.2f ms, worst %.2f ms\n", c.median, c.p95, c.worst);
     delete window;
     return 0;
 }
