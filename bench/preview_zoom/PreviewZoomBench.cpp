@@ -158,12 +158,12 @@ int measureMetafile(const QString& path, int runs) {
         while (turn.elapsed() < 16) {
             QElapsedTimer one;
             one.start();
-            const double cpu = cpuMs();
+            const double turnCpu = cpuMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             const double ms = elapsedMs(one);
             if (ms > 0.5) {
                 frames.push_back(ms);
-                frameCpu.push_back(cpuMs() - cpu);
+                frameCpu.push_back(cpuMs() - turnCpu);
             }
         }
     }
