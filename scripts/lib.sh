@@ -312,3 +312,31 @@ share_unmount_all() {
         share_unmount "$mountpoint" || echo "$mountpoint is still mounted" >&2
     done
 }
+
+# e2e_begin: the frame every end-to-end script shares: a work folder in $work (removed at the end),
+# $app for the program under test (killed if it still runs), a fail MESSAGE that prints the logs
+# the script wrote to $work/*.log and exits 1 (a script may define its own after this call), and an
+# EXIT trap that also ends the accessibility bus, FUSE shares and the X server the script started.
+e2e_begin() {
+    work=$(mktemp -d)
+    app=""
+    trap e2e_cleanup EXIT
+}
+
+fail() {
+    local log
+    echo "FAIL: $*" >&2
+    for log in "${work:-/nonexistent}"/*.log; do
+        [ -f "$log" ] && sed "s/^/$(basename "$log" .log): /" "$log" >&2
+    done
+    exit 1
+}
+
+e2e_cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
+    [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
+    share_unmount_all
+    stop_xvfb
+    rm -rf "$work"
+}

@@ -10,19 +10,8 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$out"
 cp "$binary" "$work/program/framella"

@@ -20,16 +20,7 @@ fail() {
     exit 1
 }
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
-    [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$out"
 cp "$binary" "$work/program/framella"

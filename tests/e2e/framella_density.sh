@@ -14,19 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 magick=/usr/bin/convert
 
-work=$(mktemp -d)
-app=""
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$work/program.log" ] && sed 's/^/program: /' "$work/program.log" >&2
-    exit 1
-}
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$out"
 cp "$framella" "$work/program/framella"

@@ -13,22 +13,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 probe="/usr/bin/python3 $here/atspi_probe.py"
 
-work=$(mktemp -d)
-app=""
 fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "$out/framella_live_failed.png" && echo "screenshot: $out/framella_live_failed.png" >&2
     [ -f "$work/framella.log" ] && sed 's/^/framella: /' "$work/framella.log" >&2
     exit 1
 }
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    [ -n "${A11Y_PID:-}" ] && kill "$A11Y_PID" 2>/dev/null || true
-    [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 mkdir -p "$work/program" "$work/home/.config" "$work/home/Photos" "$work/source" "$out"
 cp "$binary" "$work/program/framella"

@@ -12,14 +12,7 @@ source "$here/../../scripts/lib.sh"
 unset QT_QPA_PLATFORM
 magick=/usr/bin/convert
 
-work=$(mktemp -d)
-app=""
-cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_begin
 
 photo="$work/photo.jpg"
 $magick -size 240x180 xc:'#ff0000' "$photo"
