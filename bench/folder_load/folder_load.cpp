@@ -11,6 +11,8 @@
 // --scroll the frame times of scrolling from top to bottom a wheel notch at a time while the folder
 // loads and again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
+// --screenful-only: the load is stopped once the first screenful is drawn (for timing the start of
+// a big folder without waiting for all of it).
 //
 // --live N: after the load, the folder changes while it is shown. First a file arrives alone, five
 // times (each time a hard link of the folder's first picture, named to sort first, so its cell
@@ -215,7 +217,7 @@ double scrollFrame(ctlThumbNailList& list) {
 
 int usage() {
     std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]\n"
-                         "                        [--grab-loading FILE] [--scale R] [--live N]\n"
+                         "                        [--grab-loading FILE] [--scale R] [--live N] [--screenful-only]\n"
                          "       folder_load --cells N [--size WxH] [--scale R]\n");
     return 2;
 }
@@ -240,12 +242,15 @@ int main(int argc, char** argv) {
     std::optional<int> live;
     bool browser = false;
     bool scroll = false;
+    bool screenfulOnly = false;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--browser")) {
             browser = true;
+        } else if (a == QLatin1String("--screenful-only")) {
+            screenfulOnly = true;
         } else if (a == QLatin1String("--scroll")) {
             scroll = true;
         } else if (a == QLatin1String("--grab-loading") && hasValue) {
@@ -325,6 +330,8 @@ int main(int argc, char** argv) {
                 screenfulAt = clock.nsecsElapsed();
                 if (!grabLoadingFile.isEmpty())
                     list.grab().save(grabLoadingFile); // the grid while the folder still loads
+                if (screenfulOnly)
+                    list.cancelLoad();
             }
             if (scroll && screenfulAt && list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum())
                 framesDuring.push_back(scrollFrame(list));
