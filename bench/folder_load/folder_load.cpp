@@ -6,7 +6,8 @@
 //                          [--grab-loading FILE]   (the list as the first screenful is drawn)
 //                          [--scale R]             (a screen of R device pixels per pixel)
 //
-// It also prints when every cell of the first screenful had its picture, the longest time the
+// It also prints when every cell of the first screenful had its picture (and the window thread's
+// processor time until then), the longest time the
 // window's event loop did not turn (it could take no input then) and when that began, and with
 // --scroll the frame times of scrolling from top to bottom a wheel notch at a time while the folder
 // loads and again after it has loaded (each frame: move the bar, repaint the viewport).
@@ -307,6 +308,8 @@ int main(int argc, char** argv) {
             }
         });
         std::optional<qint64> screenfulAt;
+        double screenfulCpuMs = 0; // the window thread's processor time until then
+        double startCpuMs = 0;
         std::vector<double> framesDuring;
         // The longest the window went without a turn of its event loop (no input, no paint), from
         // choosing the folder until every picture is drawn: the longest gap between two ticks.
@@ -328,6 +331,7 @@ int main(int argc, char** argv) {
             if (!screenfulAt && screenfulDrawn(list)) {
                 list.viewport()->repaint();
                 screenfulAt = clock.nsecsElapsed();
+                screenfulCpuMs = threadCpuMs() - startCpuMs;
                 if (!grabLoadingFile.isEmpty())
                     list.grab().save(grabLoadingFile); // the grid while the folder still loads
                 if (screenfulOnly)
@@ -338,6 +342,7 @@ int main(int argc, char** argv) {
         });
         int failed = 0;
         watch.start();
+        startCpuMs = threadCpuMs();
         clock.start();
         try {
             list.LoadPicturesFromPath(folder, pattern);
@@ -357,6 +362,8 @@ int main(int argc, char** argv) {
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);
         if (screenfulAt)
             std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
+        if (screenfulCpuMs > 0)
+            std::printf("window_cpu_to_screenful_ms %.1f\n", screenfulCpuMs);
         std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\n", longestStall / 1e6, longestStallAt / 1e9);
         if (failed)
             std::printf("unreadable yes\n");
