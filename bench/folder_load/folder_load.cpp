@@ -77,6 +77,15 @@ double threadCpuMs() {
 
 /// The CPU time of each frame measured with scrollFrame, in the same order.
 std::vector<double> g_frameCpu;
+/// --slow-frames MS: frames whose CPU time passes this are printed with their CLOCK_MONOTONIC start
+/// and end, to line them up with a profile taken with that clock (perf record -k CLOCK_MONOTONIC).
+double g_slowFrameMs = 0;
+
+double monotonicS() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 /// Frame times in milliseconds: median and worst, wall and CPU (the frames since `firstCpu`).
 void printFrames(const char* name, std::vector<double> frames, std::size_t firstCpu = 0) {
@@ -208,17 +217,22 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
+    const double startS = monotonicS();
     const double cpu = threadCpuMs();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
     QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
     g_frameCpu.push_back(threadCpuMs() - cpu);
+    if (g_slowFrameMs > 0 && g_frameCpu.back() > g_slowFrameMs)
+        std::fprintf(stderr, "slow_frame cpu_ms %.2f monotonic %.6f %.6f scroll %d\n", g_frameCpu.back(), startS,
+                     monotonicS(), bar->value());
     return frame.nsecsElapsed() / 1e6;
 }
 
 int usage() {
     std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]\n"
                          "                        [--grab-loading FILE] [--scale R] [--live N] [--screenful-only]\n"
+                         "                        [--slow-frames MS]\n"
                          "       folder_load --cells N [--size WxH] [--scale R]\n");
     return 2;
 }
@@ -250,6 +264,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--browser")) {
             browser = true;
+        } else if (a == QLatin1String("--slow-frames") && hasValue) {
+            g_slowFrameMs = args.at(++i).toDouble();
         } else if (a == QLatin1String("--screenful-only")) {
             screenfulOnly = true;
         } else if (a == QLatin1String("--scroll")) {
