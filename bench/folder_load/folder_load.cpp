@@ -6,11 +6,14 @@
 //                          [--grab-loading FILE]   (the list as the first screenful is drawn)
 //                          [--scale R]             (a screen of R device pixels per pixel)
 //
-// It also prints when every cell of the first screenful had its picture, the longest time the
+// It also prints when every cell of the first screenful had its picture (and the window thread's
+// processor time until then), the longest time the
 // window's event loop did not turn (it could take no input then) and when that began, and with
 // --scroll the frame times of scrolling from top to bottom a wheel notch at a time while the folder
 // loads and again after it has loaded (each frame: move the bar, repaint the viewport).
 //   folder_load --cells N [--size WxH]      (N empty cells created and arranged, no pictures)
+// --screenful-only: the load is stopped once the first screenful is drawn (for timing the start of
+// a big folder without waiting for all of it).
 //
 // --live N: after the load, the folder changes while it is shown. First a file arrives alone, five
 // times (each time a hard link of the folder's first picture, named to sort first, so its cell
@@ -74,6 +77,15 @@ double threadCpuMs() {
 
 /// The CPU time of each frame measured with scrollFrame, in the same order.
 std::vector<double> g_frameCpu;
+/// --slow-frames MS: frames whose CPU time passes this are printed with their CLOCK_MONOTONIC start
+/// and end, to line them up with a profile taken with that clock (perf record -k CLOCK_MONOTONIC).
+double g_slowFrameMs = 0;
+
+double monotonicS() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
 
 /// Frame times in milliseconds: median and worst, wall and CPU (the frames since `firstCpu`).
 void printFrames(const char* name, std::vector<double> frames, std::size_t firstCpu = 0) {
@@ -205,17 +217,22 @@ void measureLiveFolder(ctlThumbNailList& list, const QString& folder, int burst)
 double scrollFrame(ctlThumbNailList& list) {
     QElapsedTimer frame;
     frame.start();
+    const double startS = monotonicS();
     const double cpu = threadCpuMs();
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(bar->value() + 60);
     QCoreApplication::sendPostedEvents(list.window(), QEvent::UpdateRequest);
     g_frameCpu.push_back(threadCpuMs() - cpu);
+    if (g_slowFrameMs > 0 && g_frameCpu.back() > g_slowFrameMs)
+        std::fprintf(stderr, "slow_frame cpu_ms %.2f monotonic %.6f %.6f scroll %d\n", g_frameCpu.back(), startS,
+                     monotonicS(), bar->value());
     return frame.nsecsElapsed() / 1e6;
 }
 
 int usage() {
     std::fprintf(stderr, "usage: folder_load DIR [--grab FILE] [--size WxH] [--pattern P] [--browser] [--scroll]\n"
-                         "                        [--grab-loading FILE] [--scale R] [--live N]\n"
+                         "                        [--grab-loading FILE] [--scale R] [--live N] [--screenful-only]\n"
+                         "                        [--slow-frames MS]\n"
                          "       folder_load --cells N [--size WxH] [--scale R]\n");
     return 2;
 }
@@ -240,12 +257,17 @@ int main(int argc, char** argv) {
     std::optional<int> live;
     bool browser = false;
     bool scroll = false;
+    bool screenfulOnly = false;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--browser")) {
             browser = true;
+        } else if (a == QLatin1String("--slow-frames") && hasValue) {
+            g_slowFrameMs = args.at(++i).toDouble();
+        } else if (a == QLatin1String("--screenful-only")) {
+            screenfulOnly = true;
         } else if (a == QLatin1String("--scroll")) {
             scroll = true;
         } else if (a == QLatin1String("--grab-loading") && hasValue) {
@@ -302,6 +324,8 @@ int main(int argc, char** argv) {
             }
         });
         std::optional<qint64> screenfulAt;
+        double screenfulCpuMs = 0; // the window thread's processor time until then
+        double startCpuMs = 0;
         std::vector<double> framesDuring;
         // The longest the window went without a turn of its event loop (no input, no paint), from
         // choosing the folder until every picture is drawn: the longest gap between two ticks.
@@ -323,14 +347,18 @@ int main(int argc, char** argv) {
             if (!screenfulAt && screenfulDrawn(list)) {
                 list.viewport()->repaint();
                 screenfulAt = clock.nsecsElapsed();
+                screenfulCpuMs = threadCpuMs() - startCpuMs;
                 if (!grabLoadingFile.isEmpty())
                     list.grab().save(grabLoadingFile); // the grid while the folder still loads
+                if (screenfulOnly)
+                    list.cancelLoad();
             }
             if (scroll && screenfulAt && list.verticalScrollBar()->value() < list.verticalScrollBar()->maximum())
                 framesDuring.push_back(scrollFrame(list));
         });
         int failed = 0;
         watch.start();
+        startCpuMs = threadCpuMs();
         clock.start();
         try {
             list.LoadPicturesFromPath(folder, pattern);
@@ -350,6 +378,8 @@ int main(int argc, char** argv) {
             std::printf("first_after_listing_s %.4f\n", (*firstAt - *listedAt) / 1e9);
         if (screenfulAt)
             std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
+        if (screenfulCpuMs > 0)
+            std::printf("window_cpu_to_screenful_ms %.1f\n", screenfulCpuMs);
         std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\n", longestStall / 1e6, longestStallAt / 1e9);
         if (failed)
             std::printf("unreadable yes\n");

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace thumbnails {
 namespace {
@@ -34,6 +37,14 @@ bool isSuffixPattern(const QString& pattern) {
     return true;
 }
 
+bool isAscii(const char* name, std::size_t size) {
+    return std::all_of(name, name + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -45,9 +56,11 @@ NameFilter::NameFilter(const QString& filter) {
         const QString pattern = part.trimmed();
         if (pattern.isEmpty())
             continue;
-        if (isSuffixPattern(pattern))
+        if (isSuffixPattern(pattern)) {
             m_suffixes.append(pattern.mid(1).toLower());
-        else
+            if (isAscii(m_suffixes.last().toLatin1().constData(), static_cast<std::size_t>(m_suffixes.last().size())))
+                m_asciiSuffixes.append(m_suffixes.last().toLatin1());
+        } else
             m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
                                     QRegularExpression::CaseInsensitiveOption);
     }
@@ -63,18 +76,80 @@ bool NameFilter::matches(const QString& name) const {
     return false;
 }
 
+bool NameFilter::matchesAscii(std::string_view name) const {
+    if (!m_patterns.empty())
+        return matches(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    for (const QByteArray& suffix : m_asciiSuffixes) {
+        const auto size = static_cast<std::size_t>(suffix.size());
+        if (name.size() > size &&
+            std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(size),
+                       [](char s, char c) { return s == lowerAscii(c); }))
+            return true;
+    }
+    // A suffix beyond ASCII never ends an ASCII name.
+    return false;
+}
+
 bool nameLess(const QString& a, const QString& b) {
     const int byKey = a.toLower().compare(b.toLower());
     return byKey != 0 ? byKey < 0 : a < b;
 }
 
 QString joinPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
+    const bool separated = folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + name.size() + (separated ? 0 : 1));
+    path.append(folder);
+    if (!separated)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
-FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order) {
+namespace {
+
+/// A listed name as the folder gave it: a slice of one buffer shared by the whole listing, so a big
+/// folder costs one string per file (the one the caller keeps), not three.
+struct RawEntry {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    quint64 inode = 0;
+    quint64 head = 0; ///< the first eight bytes of an ASCII name in lower case, the first one highest
+};
+
+/// RawEntry::head of an ASCII name: two heads compare as the names' first eight letters do without
+/// regard to case (a shorter name's missing bytes are zero, so it comes first).
+quint64 headOf(const char* name, std::size_t size) {
+    quint64 head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < size ? static_cast<unsigned char>(lowerAscii(name[i])) : 0U);
+    return head;
+}
+
+/// nameLess for names of ASCII letters only: the same order without making lower-case copies.
+bool asciiNameLess(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    // Most names differ where they differ at all, not only in case: the first byte that differs
+    // decides, found without lowering the bytes before it.
+    for (std::size_t i = 0; i < common; ++i) {
+        i = static_cast<std::size_t>(std::mismatch(a.begin() + static_cast<std::ptrdiff_t>(i),
+                                                   a.begin() + static_cast<std::ptrdiff_t>(common),
+                                                   b.begin() + static_cast<std::ptrdiff_t>(i))
+                                         .first -
+                                     a.begin());
+        if (i == common)
+            break;
+        const char x = lowerAscii(a[i]);
+        const char y = lowerAscii(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+FolderSnapshot listFolderAs(const QString& folder, const QString& filter, ListOrder order, bool asPaths) {
     if (folder.isEmpty())
         throwPathNotFound(folder);
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
@@ -83,8 +158,11 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
     const NameFilter names(filter);
     if (names.isEmpty())
         return {};
+    const QString prefix = asPaths ? joinPath(folder, QString()) : QString();
     const int fd = ::dirfd(dir.get());
-    FolderSnapshot entries;
+    std::string buffer;
+    std::vector<RawEntry> raw;
+    bool allAscii = true;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(dir.get());
@@ -96,8 +174,10 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
         // Hidden files (and "." and "..") start with a dot; folders and devices are no pictures.
         if (e->d_name[0] == '.' || (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN))
             continue;
-        QString name = QFile::decodeName(e->d_name);
-        if (!names.matches(name))
+        const std::size_t size = std::strlen(e->d_name);
+        const bool ascii = isAscii(e->d_name, size);
+        if (!(ascii ? names.matchesAscii(std::string_view(e->d_name, size))
+                    : names.matches(QFile::decodeName(e->d_name))))
             continue;
         auto inode = static_cast<quint64>(e->d_ino);
         if (e->d_type != DT_REG) {
@@ -107,26 +187,70 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
                 continue;
             inode = static_cast<quint64>(info.st_ino);
         }
-        entries.push_back(FolderEntry{std::move(name), inode});
+        allAscii = allAscii && ascii;
+        raw.push_back(RawEntry{buffer.size(), size, inode, ascii ? headOf(e->d_name, size) : 0});
+        buffer.append(e->d_name, size);
     }
-    if (order == ListOrder::AsFound)
+    const auto nameBytes = [&](const RawEntry& entry) {
+        return std::string_view(buffer).substr(entry.offset, entry.size);
+    };
+    const auto entryOf = [&](const RawEntry& entry) {
+        const std::string_view bytes = nameBytes(entry);
+        QString name;
+        if (asPaths) {
+            name.reserve(prefix.size() + static_cast<qsizetype>(bytes.size()));
+            name.append(prefix);
+        }
+        if (allAscii)
+            name.append(QLatin1StringView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        else
+            name.append(QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+        return FolderEntry{std::move(name), entry.inode};
+    };
+    FolderSnapshot entries;
+    entries.reserve(raw.size());
+    if (order == ListOrder::AsFound || allAscii) {
+        if (order == ListOrder::ByName)
+            std::sort(raw.begin(), raw.end(), [&](const RawEntry& a, const RawEntry& b) {
+                // Most names differ within their first eight letters: their heads decide.
+                if (a.head != b.head)
+                    return a.head < b.head;
+                return asciiNameLess(nameBytes(a), nameBytes(b));
+            });
+        for (const RawEntry& entry : raw)
+            entries.push_back(entryOf(entry));
         return entries;
-    // Sorted by the lower-case name once per entry, not once per comparison.
+    }
+    // Names beyond ASCII: sorted by the lower-case name made once per entry, not once per comparison.
     std::vector<QString> keys;
-    keys.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        keys.push_back(entry.name.toLower());
-    std::vector<std::size_t> byName(entries.size());
+    keys.reserve(raw.size());
+    for (const RawEntry& entry : raw) {
+        const std::string_view bytes = nameBytes(entry);
+        keys.push_back(QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    }
+    std::vector<QString> lower;
+    lower.reserve(keys.size());
+    for (const QString& key : keys)
+        lower.push_back(key.toLower());
+    std::vector<std::size_t> byName(raw.size());
     std::iota(byName.begin(), byName.end(), std::size_t{0});
     std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
-        const int byKey = keys[a].compare(keys[b]);
-        return byKey != 0 ? byKey < 0 : entries[a].name < entries[b].name;
+        const int byKey = lower[a].compare(lower[b]);
+        return byKey != 0 ? byKey < 0 : keys[a] < keys[b];
     });
-    FolderSnapshot sorted;
-    sorted.reserve(entries.size());
     for (const std::size_t i : byName)
-        sorted.push_back(std::move(entries[i]));
-    return sorted;
+        entries.push_back(FolderEntry{asPaths ? prefix + keys[i] : std::move(keys[i]), raw[i].inode});
+    return entries;
+}
+
+} // namespace
+
+FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order) {
+    return listFolderAs(folder, filter, order, false);
+}
+
+FolderSnapshot listFolderPaths(const QString& folder, const QString& filter) {
+    return listFolderAs(folder, filter, ListOrder::ByName, true);
 }
 
 QStringList listPictureFiles(const QString& folder, const QString& filter) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,10 +30,13 @@ class NameFilter {
 public:
     explicit NameFilter(const QString& filter);
     bool matches(const QString& name) const;
+    /// matches() for a name of ASCII characters as the folder gave it, without making a string.
+    bool matchesAscii(std::string_view name) const;
     bool isEmpty() const { return m_suffixes.isEmpty() && m_patterns.empty(); }
 
 private:
-    QStringList m_suffixes; // ".jpg", lower case
+    QStringList m_suffixes;            // ".jpg", lower case
+    QList<QByteArray> m_asciiSuffixes; // the same, those of ASCII characters
     std::vector<QRegularExpression> m_patterns;
 };
 
@@ -47,6 +51,10 @@ bool nameLess(const QString& a, const QString& b);
 /// file that goes while it is listed is left out.
 enum class ListOrder { ByName, AsFound };
 FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrder order = ListOrder::ByName);
+
+/// listFolder in name order with each entry's whole path (the folder joined to its name) in place of
+/// its name: the strings a shown folder keeps, made once.
+FolderSnapshot listFolderPaths(const QString& folder, const QString& filter);
 
 /// The names of listFolder, for callers that need nothing else.
 QStringList listPictureFiles(const QString& folder, const QString& filter);

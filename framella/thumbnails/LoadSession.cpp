@@ -79,10 +79,16 @@ void LoadSession::start(const QString& searchPath, const QString& filter, std::s
     FolderLoader::pool()->start([box = m_replies, searchPath, filter] {
         background::yieldToTheWindow();
         try {
-            FolderSnapshot snapshot = listFolder(searchPath, filter);
-            box->post([snapshot = std::move(snapshot)](LoadSession& s) mutable {
+            // The paths are made here too: at 100,000 files that is a tenth of a second the
+            // window would otherwise stand still for.
+            FolderSnapshot snapshot = listFolderPaths(searchPath, filter);
+            QStringList paths;
+            paths.reserve(static_cast<qsizetype>(snapshot.size()));
+            for (const FolderEntry& entry : snapshot)
+                paths.append(entry.name);
+            box->post([snapshot = std::move(snapshot), paths = std::move(paths)](LoadSession& s) mutable {
                 if (s.m_state == State::Listing)
-                    s.listed(std::move(snapshot));
+                    s.listed(std::move(snapshot), std::move(paths));
             });
         } catch (const AppError& error) {
             box->post([error](LoadSession& s) {
@@ -130,17 +136,13 @@ void LoadSession::listingFailed(const AppError& error) {
     endLoad();
 }
 
-void LoadSession::listed(FolderSnapshot snapshot) {
+void LoadSession::listed(FolderSnapshot snapshot, QStringList paths) {
     if (m_state != State::Listing)
         return;
     const int total = static_cast<int>(snapshot.size());
     m_outcome->total = total;
     // The folder as the grid knows it, by path: the strings are the cells' own.
-    m_paths.reserve(total);
-    for (FolderEntry& entry : snapshot) {
-        entry.name = joinPath(m_searchPath, entry.name);
-        m_paths.append(entry.name);
-    }
+    m_paths = std::move(paths);
     m_snapshot = std::make_shared<const FolderSnapshot>(std::move(snapshot));
     if (total == 0) {
         m_state = State::Shown;
@@ -152,13 +154,18 @@ void LoadSession::listed(FolderSnapshot snapshot) {
     m_host.sessionListed(m_searchPath, total);
     if (m_state == State::Cancelled)
         return;
+    // The first files are decoded on the pool while the cells are made here: in a big folder making
+    // them takes as long as drawing the first screenful. Their results are taken once the cells stand.
+    m_folder->start(m_paths, m_renderSize, m_background);
+    m_model.reserve(total);
     for (const QString& path : std::as_const(m_paths))
         m_model.append(path).SetVisible(true);
     m_host.sessionCellsMade();
     if (m_state == State::Cancelled)
         return;
-    m_folder->start(m_paths, m_renderSize, m_background);
     m_folder->setVisibleRange(m_visibleFirst, m_visibleLast);
+    if (m_folder->isReady(m_cursor))
+        postDeliver();
 }
 
 void LoadSession::endLoad() {

@@ -120,7 +120,7 @@ private:
     };
     struct Diff;
 
-    void listed(FolderSnapshot snapshot);
+    void listed(FolderSnapshot snapshot, QStringList paths);
     void listingFailed(const AppError& error);
     void endLoad();
     void fileReady(int fileIndex);

@@ -67,6 +67,15 @@ ThumbNailCell* ThumbNailModel::cellForPath(const QString& path) const {
     return found && found->FilePath() == path ? found : nullptr;
 }
 
+void ThumbNailModel::reserve(int count) {
+    const auto more = static_cast<std::size_t>(std::max(count, 0));
+    m_cells.reserve(m_cells.size() + more);
+    m_order.reserve(m_order.size() + more);
+    if (!m_positionsStale)
+        m_positions.reserve(m_cells.size() + more);
+    m_byPath.reserve(m_byPath.size() + static_cast<qsizetype>(more));
+}
+
 ThumbNailCell& ThumbNailModel::append(const QString& path) {
     auto made = std::make_unique<ThumbNailCell>(m_reporter, m_host, templateCell(), path);
     ThumbNailCell& added = *made;

@@ -42,6 +42,8 @@ public:
 
     /// Adds a cell at the end of the grid as a copy of the template, showing `path` when it is one.
     ThumbNailCell& append(const QString& path = {});
+    /// Makes room for `count` more cells, so a folder's cells are made without growing the tables.
+    void reserve(int count);
     /// Adds one cell per path (each a copy of the template) at its place in name order, assuming the
     /// cells already there are in that order; returns them in the order of `paths`.
     std::vector<ThumbNailCell*> insertInNameOrder(const QStringList& paths);

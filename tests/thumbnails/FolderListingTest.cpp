@@ -57,6 +57,44 @@ TEST(FolderListing, OrdinaryVisibleMatchingFilesInNameOrderWithoutRegardToCase) 
     EXPECT_TRUE(listFolder(folder.path(), QStringLiteral(" ; ")).empty());
 }
 
+TEST(FolderListing, PlainLetterNamesSortAsNamesOfAnyLetters) {
+    // Names of plain ASCII letters take a quicker road (their first eight letters compared as one
+    // number): it must give nameLess's order, also where names share those eight letters or differ
+    // in case only, and for signs between the capitals and the small letters.
+    const QStringList names = {"IMG_0010.JPG",
+                               "img_0010.jpg",
+                               "IMG_001.jpg",
+                               "img_00100.JPG",
+                               "Img_0010a.jpg",
+                               "a.jpg",
+                               "B.jpg",
+                               "b.jpg",
+                               "_x.jpg",
+                               "Z.jpg",
+                               "photo-2026-12-17_a.jpg",
+                               "photo-2026-12-17_B.jpg",
+                               "PHOTO-2026-12-17_b.jpg",
+                               "~tilde.jpg",
+                               "[x].jpg",
+                               "p.jpg",
+                               "P.JPG",
+                               "photo-2026-12-17.jpg",
+                               "photo-2026-12-1.jpg"};
+    const PictureFolder folder(names);
+    FolderSnapshot found = listFolder(folder.path(), kBrowserPattern, ListOrder::AsFound);
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(names.size()));
+    std::sort(found.begin(), found.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return nameLess(a.name, b.name); });
+    EXPECT_EQ(namesOf(listFolder(folder.path(), kBrowserPattern)), namesOf(found));
+    // The whole paths, in the same order, each with its inode.
+    const FolderSnapshot paths = listFolderPaths(folder.path(), kBrowserPattern);
+    ASSERT_EQ(paths.size(), found.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(paths[i].name, joinPath(folder.path(), found[i].name));
+        EXPECT_EQ(paths[i].inode, found[i].inode);
+    }
+}
+
 TEST(FolderListing, AFolderThatCannotBeListedIsAPathNotFound) {
     const PictureFolder folder({"a.jpg"});
     for (const QString& path : {folder.path() + QStringLiteral("/gone"), folder.file("a.jpg"), QString()}) {
