@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,10 +41,12 @@ QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
 } // namespace
 
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
-                         QSize minThumbnail) {
+                         QSize minThumbnail, ThumbnailSourcePtr source) {
     LoadedFile result;
     try {
-        PictureThumbnail loaded = loader.LoadThumbnail(path, minThumbnail.isEmpty() ? renderSize : minThumbnail);
+        const QSize wanted = minThumbnail.isEmpty() ? renderSize : minThumbnail;
+        PictureThumbnail loaded =
+            source ? loader.DecodeThumbnail(path, wanted, std::move(source)) : loader.LoadThumbnail(path, wanted);
         result.picture = std::move(loaded.picture);
         if (!loaded.image.isNull() && !renderSize.isEmpty()) {
             result.image = fitImage(loaded.image, renderSize, background);
@@ -67,12 +70,18 @@ LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize
 
 /// The work of one shown folder, shared by the loader and its workers. Everything below the mutex
 /// is guarded by it. An abandoned run is only marked: its workers stop at their next file.
+///
+/// With a loader that reads ahead, each file goes through two stages: readers on the read pool
+/// fetch what its decoding needs (many at once, bounded by count and by the bytes they hold), and
+/// decoders on the program's pool (one per core) decode what was fetched. Without one, decoders
+/// load each file whole.
 struct FolderLoader::Run {
     std::uint64_t id = g_nextRunId++;
     PictureLoaderPtr loader; // held by every worker of the run, so it outlives the calls into it
     QColor background;
     int window = 1;
     int maxWorkers = 1;
+    bool readsAhead = false;
     std::atomic<bool> cancelled{false};
 
     /// A single file: loaded anew, or only drawn again.
@@ -81,10 +90,16 @@ struct FolderLoader::Run {
         QSize size;
         bool redraw = false;
     };
+    /// A single file whose bytes were fetched.
+    struct FetchedJob {
+        Job job;
+        ThumbnailSourcePtr source;
+    };
     /// What a worker takes next: a file of the ordered load, or a job.
     struct Pick {
         int index = -1;
         std::optional<Job> job;
+        ThumbnailSourcePtr source; // what a reader fetched for it
         bool any() const { return index >= 0 || job.has_value(); }
     };
 
@@ -94,7 +109,7 @@ struct FolderLoader::Run {
     QSize renderSize;                 // may change while the run goes (another screen)
     QSize minThumbnail;
     std::unordered_map<int, LoadedFile> results; // ready, not yet taken
-    std::vector<bool> started;
+    std::vector<bool> started;                   // decoding started
     std::vector<bool> takenEarly;
     int cursor = 0;         // the next file to be taken
     int nextSequential = 0; // no file below this one is unstarted
@@ -103,31 +118,66 @@ struct FolderLoader::Run {
     int workers = 0;
     std::deque<Job> loads;
     std::deque<Job> redraws;
-    QSet<QString> redrawing; // redraws started, not finished
+    QSet<QString> redrawing; // redraws taken by a worker, not finished
+
+    // Reading ahead.
+    std::vector<bool> readStarted;
+    int nextUnread = 0; // no file below this one is unread
+    int readers = 0;
+    qint64 heldBytes = 0;                      // fetched, not yet decoded
+    std::map<int, ThumbnailSourcePtr> fetched; // files of the ordered load, by index
+    std::deque<FetchedJob> fetchedLoads;
+    std::deque<FetchedJob> fetchedRedraws;
 
     int count() const { return static_cast<int>(paths.size()); }
 
-    /// The next file of the ordered load, or -1: the first unstarted file in view when the whole
-    /// view lies beyond the window ahead of the cursor (the user scrolled away from the files in
-    /// turn), else the next file in order within that window. A view that overlaps the window fills
-    /// in order, so no more than the window's files are ever decoded ahead of the one waited for.
-    int nextOrderedLocked() {
+    /// The next file of the ordered load not yet marked in `done`, or -1: the first such file in
+    /// view when the whole view lies beyond `ahead` files after the cursor (the user scrolled away
+    /// from the files in turn), else the next file in order within them. A view that overlaps the
+    /// window fills in order, so no more than `ahead` files are ever taken ahead of the one waited
+    /// for.
+    int nextInOrderLocked(const std::vector<bool>& done, int& sequential, int ahead) const {
         const int n = count();
-        while (nextSequential < n && started[static_cast<std::size_t>(nextSequential)])
-            ++nextSequential;
-        const int limit = cursor + window;
+        while (sequential < n && done[static_cast<std::size_t>(sequential)])
+            ++sequential;
+        const int limit = cursor + ahead;
         if (visibleFirst >= limit) {
             for (int i = visibleFirst; i <= std::min(visibleLast, n - 1); ++i) {
-                if (!started[static_cast<std::size_t>(i)])
+                if (!done[static_cast<std::size_t>(i)])
                     return i;
             }
         }
-        return nextSequential < n && nextSequential < limit ? nextSequential : -1;
+        return sequential < n && sequential < limit ? sequential : -1;
+    }
+    int nextOrderedLocked() { return nextInOrderLocked(started, nextSequential, window); }
+
+    /// The fetched file to decode next: one in view, else the lowest.
+    int nextFetchedLocked() const {
+        if (fetched.empty())
+            return -1;
+        const auto inView = fetched.lower_bound(visibleFirst);
+        if (inView != fetched.end() && inView->first <= visibleLast)
+            return inView->first;
+        return fetched.begin()->first;
     }
 
     /// Drawings for the view first, then files that came, then the ordered load.
     Pick pickLocked() {
         Pick pick;
+        if (readsAhead) {
+            std::deque<FetchedJob>& jobs = !fetchedRedraws.empty() ? fetchedRedraws : fetchedLoads;
+            if (!jobs.empty()) {
+                pick.job = std::move(jobs.front().job);
+                pick.source = std::move(jobs.front().source);
+                jobs.pop_front();
+            } else if ((pick.index = nextFetchedLocked()) >= 0) {
+                const auto found = fetched.find(pick.index);
+                pick.source = std::move(found->second);
+                fetched.erase(found);
+                started[static_cast<std::size_t>(pick.index)] = true;
+            }
+            return pick;
+        }
         if (!redraws.empty()) {
             pick.job = std::move(redraws.front());
             redraws.pop_front();
@@ -143,7 +193,37 @@ struct FolderLoader::Run {
         return pick;
     }
 
-    bool hasWorkLocked() { return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0; }
+    bool hasWorkLocked() {
+        if (readsAhead)
+            return !fetchedRedraws.empty() || !fetchedLoads.empty() || !fetched.empty();
+        return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0;
+    }
+
+    /// What a reader fetches next, in the decoders' order; nothing while the fetched bytes waiting
+    /// for a decoder reach their bound.
+    Pick pickReadLocked() {
+        Pick pick;
+        if (heldBytes >= kMostHeldBytes && heldBytes > 0)
+            return pick;
+        if (!redraws.empty()) {
+            pick.job = std::move(redraws.front());
+            redraws.pop_front();
+            redrawing.insert(pick.job->path);
+        } else if (!loads.empty()) {
+            pick.job = std::move(loads.front());
+            loads.pop_front();
+        } else {
+            pick.index = nextInOrderLocked(readStarted, nextUnread, kReadAhead);
+            if (pick.index >= 0)
+                readStarted[static_cast<std::size_t>(pick.index)] = true;
+        }
+        return pick;
+    }
+
+    bool hasReadsLocked() {
+        return readsAhead && (heldBytes < kMostHeldBytes || heldBytes == 0) &&
+               (!redraws.empty() || !loads.empty() || nextInOrderLocked(readStarted, nextUnread, kReadAhead) >= 0);
+    }
 
     void deliverLocked(int index, LoadedFile result) {
         results[index] = std::move(result);
@@ -184,6 +264,54 @@ struct FolderLoader::Run {
             Qt::QueuedConnection);
     }
 
+    /// Starts the readers and decoders there is work for. Any thread, with the mutex held.
+    static void startWorkersLocked(const std::shared_ptr<Run>& run) {
+        if (run->cancelled.load())
+            return;
+        while (run->readers < kReadsInFlight && run->hasReadsLocked()) {
+            ++run->readers;
+            background::readPool()->start([run] { read(run); });
+        }
+        while (run->workers < run->maxWorkers && run->hasWorkLocked()) {
+            ++run->workers;
+            pool()->start([run] { work(run); });
+        }
+    }
+
+    static void read(const std::shared_ptr<Run>& run) {
+        background::yieldToTheWindow();
+        for (;;) {
+            Pick pick;
+            QSize size;
+            {
+                QMutexLocker lock(&run->mutex);
+                if (!run->cancelled.load())
+                    pick = run->pickReadLocked();
+                if (!pick.any()) {
+                    --run->readers;
+                    return;
+                }
+                size = pick.job ? pick.job->size : run->minThumbnail.isEmpty() ? run->renderSize : run->minThumbnail;
+            }
+            const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
+            ThumbnailSourcePtr source = run->loader->ReadThumbnail(path, size);
+            QMutexLocker lock(&run->mutex);
+            if (run->cancelled.load()) {
+                --run->readers;
+                lock.unlock();
+                return; // what it read goes with it
+            }
+            run->heldBytes += source ? source->heldBytes() : 0;
+            if (!pick.job)
+                run->fetched.emplace(pick.index, std::move(source));
+            else if (pick.job->redraw)
+                run->fetchedRedraws.push_back(FetchedJob{std::move(*pick.job), std::move(source)});
+            else
+                run->fetchedLoads.push_back(FetchedJob{std::move(*pick.job), std::move(source)});
+            startWorkersLocked(run);
+        }
+    }
+
     static void work(const std::shared_ptr<Run>& run) {
         background::yieldToTheWindow();
         for (;;) {
@@ -201,14 +329,16 @@ struct FolderLoader::Run {
                 renderSize = run->renderSize;
                 minThumbnail = run->minThumbnail;
             }
+            const qint64 held = pick.source ? pick.source->heldBytes() : 0;
             LoadedFile result;
             if (pick.job)
                 result = loadThumbnail(*run->loader, pick.job->path, pick.job->size, run->background,
-                                       pick.job->redraw ? pick.job->size : QSize());
+                                       pick.job->redraw ? pick.job->size : QSize(), std::move(pick.source));
             else
-                result =
-                    loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background, minThumbnail);
+                result = loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background,
+                                       minThumbnail, std::move(pick.source));
             QMutexLocker lock(&run->mutex);
+            run->heldBytes -= held;
             if (run->cancelled.load()) {
                 --run->workers;
                 return;
@@ -217,6 +347,8 @@ struct FolderLoader::Run {
                 run->deliverLocked(*pick.job, std::move(result));
             else
                 run->deliverLocked(pick.index, std::move(result));
+            if (held > 0)
+                startWorkersLocked(run); // room for more reads
         }
     }
 };
@@ -242,7 +374,10 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->minThumbnail = minThumbnail;
     run->maxWorkers = pool()->maxThreadCount();
     run->window = kAheadPerThread * run->maxWorkers;
+    run->readsAhead = m_loader->readsAhead();
     run->started.resize(static_cast<std::size_t>(paths.size()), false);
+    if (run->readsAhead)
+        run->readStarted.resize(static_cast<std::size_t>(paths.size()), false);
     run->takenEarly.resize(static_cast<std::size_t>(paths.size()), false);
     run->notifier = this;
     m_run = std::move(run);
@@ -266,6 +401,10 @@ void FolderLoader::cancel() {
         m_run->notifier = nullptr;
         m_run->loads.clear();
         m_run->redraws.clear();
+        m_run->fetched.clear();
+        m_run->fetchedLoads.clear();
+        m_run->fetchedRedraws.clear();
+        m_run->heldBytes = 0;
     }
     m_run.reset();
 }
@@ -347,6 +486,12 @@ void FolderLoader::setRedraws(std::vector<RedrawRequest> wanted) {
     {
         QMutexLocker lock(&m_run->mutex);
         m_run->redraws.clear();
+        // Fetched, not yet drawn: the view has moved on from them too.
+        for (const Run::FetchedJob& dropped : m_run->fetchedRedraws) {
+            m_run->redrawing.remove(dropped.job.path);
+            m_run->heldBytes -= dropped.source ? dropped.source->heldBytes() : 0;
+        }
+        m_run->fetchedRedraws.clear();
         for (RedrawRequest& request : wanted)
             if (!request.size.isEmpty() && !m_run->redrawing.contains(request.path))
                 m_run->redraws.push_back(Run::Job{std::move(request.path), request.size, true});
@@ -358,7 +503,8 @@ int FolderLoader::pendingJobs() const {
     if (!m_run)
         return 0;
     QMutexLocker lock(&m_run->mutex);
-    return static_cast<int>(m_run->loads.size() + m_run->redraws.size());
+    return static_cast<int>(m_run->loads.size() + m_run->redraws.size() + m_run->fetchedLoads.size() +
+                            m_run->fetchedRedraws.size());
 }
 
 void FolderLoader::pump() {
@@ -366,10 +512,7 @@ void FolderLoader::pump() {
         return;
     std::shared_ptr<Run> run = m_run;
     QMutexLocker lock(&run->mutex);
-    while (run->workers < run->maxWorkers && run->hasWorkLocked()) {
-        ++run->workers;
-        pool()->start([run] { Run::work(run); });
-    }
+    Run::startWorkersLocked(run);
 }
 
 } // namespace thumbnails

@@ -76,7 +76,7 @@ void LoadSession::start(const QString& searchPath, const QString& filter, std::s
         folderTouched();
     });
     // Listing may wait on a slow disk or a network share: it is done on the pool.
-    FolderLoader::pool()->start([box = m_replies, searchPath, filter] {
+    background::readPool()->start([box = m_replies, searchPath, filter] {
         background::yieldToTheWindow();
         try {
             FolderSnapshot snapshot = listFolder(searchPath, filter);
@@ -379,8 +379,8 @@ void LoadSession::startDiff() {
     m_touched = false;
     m_diffRunning = true;
     QSet<QString> touchedFiles = std::exchange(m_touchedFiles, {});
-    FolderLoader::pool()->start([box = m_replies, before = m_snapshot, folder = m_searchPath, filter = m_filter,
-                                 touchedFiles = std::move(touchedFiles)] {
+    background::readPool()->start([box = m_replies, before = m_snapshot, folder = m_searchPath, filter = m_filter,
+                                   touchedFiles = std::move(touchedFiles)] {
         background::yieldToTheWindow();
         Diff diff;
         try {

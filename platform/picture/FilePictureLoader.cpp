@@ -105,6 +105,7 @@ QImage cameraThumbnail(QIODevice& file, const OpenedRaster& opened, QSize box) {
 /// What FilePictureLoader::ReadThumbnail fetched.
 struct FileSource final : ThumbnailSource {
     std::exception_ptr failure;
+    QSize minSize; // what it was read for
     QDateTime modified;
     std::optional<ThumbnailCache::Entry> cached; // a current entry that serves the size
     FileFormat format = FileFormat::Unknown;
@@ -196,6 +197,7 @@ bool FilePictureLoader::headServes(const QString& path, const QByteArray& head, 
 ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize minSize) const {
     const InFlightCalls::Scope call(m_calls);
     auto source = std::make_unique<FileSource>();
+    source->minSize = minSize;
     try {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists() || info.isDir())
@@ -219,7 +221,7 @@ ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize m
             (source->format == FileFormat::Jpeg && headServes(path, source->bytes, minSize)))
             return source;
         const std::int64_t most = source->format == FileFormat::Emf ? std::min(m_limits.maxBytes, kMaxMetafileBytes)
-                                                              : std::min(m_limits.maxBytes, kMostHeldBytes);
+                                                                    : std::min(m_limits.maxBytes, kMostHeldBytes);
         if (size > most) {
             source->bytes.clear(); // decoded from the file
             return source;
@@ -242,8 +244,8 @@ ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize m
 PictureThumbnail FilePictureLoader::DecodeThumbnail(const QString& path, QSize minSize,
                                                     ThumbnailSourcePtr fetched) const {
     auto* source = dynamic_cast<FileSource*>(fetched.get());
-    if (!source)
-        return LoadThumbnail(path, minSize);
+    if (!source || source->minSize != minSize)
+        return LoadThumbnail(path, minSize); // read for another size (the view moved to another screen)
     const InFlightCalls::Scope call(m_calls);
     try {
         if (source->failure)
