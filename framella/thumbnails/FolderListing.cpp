@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <numeric>
+#include <thread>
 
 namespace thumbnails {
 namespace {
@@ -33,6 +35,11 @@ bool isSuffixPattern(const QString& pattern) {
     }
     return true;
 }
+
+// Entries whose type a listing does not give are looked at by up to this many threads at once,
+// each taking at least this many.
+constexpr std::size_t kParallelChecks = 16;
+constexpr std::size_t kChecksPerThread = 8;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -85,6 +92,7 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
         return {};
     const int fd = ::dirfd(dir.get());
     FolderSnapshot entries;
+    std::vector<std::size_t> toCheck; // entries the folder did not say were ordinary files
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(dir.get());
@@ -99,15 +107,44 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
         QString name = QFile::decodeName(e->d_name);
         if (!names.matches(name))
             continue;
-        auto inode = static_cast<quint64>(e->d_ino);
-        if (e->d_type != DT_REG) {
-            // Follows a link: one to a file counts, a broken one or one to a folder does not.
-            struct stat info {};
-            if (::fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+        if (e->d_type != DT_REG)
+            toCheck.push_back(entries.size());
+        entries.push_back(FolderEntry{std::move(name), static_cast<quint64>(e->d_ino)});
+    }
+    if (!toCheck.empty()) {
+        // Follows links, and looks at entries of a file system whose listing gives no types: a file
+        // counts, a folder or a broken link does not. On a network share each look waits for an
+        // answer, so many are asked at once.
+        std::vector<bool> isFile(toCheck.size(), false);
+        std::atomic<std::size_t> next{0};
+        const auto check = [&] {
+            for (std::size_t i = next++; i < toCheck.size(); i = next++) {
+                FolderEntry& entry = entries[toCheck[i]];
+                struct stat info {};
+                if (::fstatat(fd, QFile::encodeName(entry.name).constData(), &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                    isFile[i] = true;
+                    entry.inode = static_cast<quint64>(info.st_ino);
+                }
+            }
+        };
+        const std::size_t helpers = std::min<std::size_t>(kParallelChecks - 1, (toCheck.size() - 1) / kChecksPerThread);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(check);
+        check();
+        for (std::thread& thread : threads)
+            thread.join();
+        std::size_t kept = 0;
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (checked < toCheck.size() && toCheck[checked] == i && !isFile[checked++])
                 continue;
-            inode = static_cast<quint64>(info.st_ino);
+            if (kept != i)
+                entries[kept] = std::move(entries[i]);
+            ++kept;
         }
-        entries.push_back(FolderEntry{std::move(name), inode});
+        entries.resize(kept);
     }
     if (order == ListOrder::AsFound)
         return entries;

@@ -42,7 +42,7 @@ bool nameLess(const QString& a, const QString& b);
 
 /// The folder's ordinary files (symbolic links to files count, hidden ones and folders do not) whose
 /// names match `filter`, sorted with nameLess, with their inodes. Reads the folder itself only (a
-/// file is looked at only when the folder does not say what it is), so 100,000 files list in a few
+/// file is looked at only when the folder does not say what it is, many at once), so 100,000 files list in a few
 /// hundredths of a second. A folder that cannot be listed throws AppError 76 ("Path not found"). A
 /// file that goes while it is listed is left out.
 enum class ListOrder { ByName, AsFound };
