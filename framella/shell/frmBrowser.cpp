@@ -440,6 +440,12 @@ void frmBrowser::runRequests() {
         m_fileToSelect = request.selectFile;
         bool ranToEnd = true;
         GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
+        // Listing a folder on a network share takes a while: the progress display says it is
+        // searching meanwhile. A folder without pictures raises no load event, and the display then
+        // shows again what it showed before.
+        const QString shownTitle = m_prgImageLoading->Title();
+        const int listedBefore = m_loadsListed;
+        m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(request.path));
         steps.run({[&] {
                        if (m_thumbNailList)
                            ranToEnd = m_thumbNailList->LoadPicturesFromPath(request.path, kPattern, request.selectFile);
@@ -448,6 +454,8 @@ void frmBrowser::runRequests() {
                        if (ranToEnd && !m_unloaded)
                            setWindowTitle(BrowserLayout::folderCaption(request.path));
                    }});
+        if (self && m_loadsListed == listedBefore)
+            m_prgImageLoading->SetTitle(shownTitle);
     }
     if (!self)
         return;
@@ -490,6 +498,7 @@ void frmBrowser::selectOpenedFile() {
 }
 
 void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
+    ++m_loadsListed;
     m_prgImageLoading->SetMax(ImageTotal);
     m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(SearchPath));
 }
