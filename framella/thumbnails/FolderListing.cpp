@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +165,26 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
     for (const std::size_t i : byName)
         sorted.push_back(std::move(entries[i]));
     return sorted;
+}
+
+bool onNetworkStorage(const QString& folder) {
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    // The file system types of linux/magic.h whose requests go over a network or to a process.
+    constexpr unsigned long kNetworkTypes[] = {
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFF534D42, // CIFS
+        0xFE534D42, // SMB2
+        0x65735546, // FUSE (sshfs, network mounts of the desktop)
+        0x00C36400, // Ceph
+        0x01021997, // 9P
+        0x5346414F, // AFS
+        0x6B414653, // kAFS
+    };
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
 }
 
 QStringList listPictureFiles(const QString& folder, const QString& filter) {

@@ -51,6 +51,11 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
 /// The names of listFolder, for callers that need nothing else.
 QStringList listPictureFiles(const QString& folder, const QString& filter);
 
+/// Whether `folder` lies on a file system whose every request may wait on a network or another
+/// process (NFS, SMB, FUSE and the like), where many reads must be in flight at once. Asks the
+/// file system itself (one status of the folder's file system).
+bool onNetworkStorage(const QString& folder);
+
 /// Joins a folder and a name without doubling the separator.
 QString joinPath(const QString& folder, const QString& name);
 

@@ -7,10 +7,14 @@
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/SmoothDraw.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
 #include <QThreadPool>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +30,32 @@ namespace {
 const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
+
+/// Tells whether a read on this thread waited for its file system: it slept (a voluntary switch)
+/// and took clearly longer than the processor time it used. A read from the page cache or the
+/// desktop's thumbnail cache does neither, however busy the cores are (waiting for a core is not
+/// sleeping).
+class ReadClock {
+public:
+    ReadClock() : m_cpu(threadCpu()), m_sleeps(sleeps()) { m_wall.start(); }
+    bool waited() const { return sleeps() > m_sleeps && m_wall.nsecsElapsed() - (threadCpu() - m_cpu) >= kWaitedNs; }
+
+private:
+    static constexpr qint64 kWaitedNs = 1'000'000;
+    static qint64 threadCpu() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+    }
+    static long sleeps() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu;
+    long m_sleeps;
+};
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
 QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
@@ -121,6 +151,11 @@ struct FolderLoader::Run {
     QSet<QString> redrawing; // redraws taken by a worker, not finished
 
     // Reading ahead.
+    /// How often reads lately had to wait for their file system (an average of 1 for each read that
+    /// waited, 0 for each that did not). Many reads are kept in flight only while they wait (a
+    /// network share); reads that only cost processor time (a local disk, a revisit's cache) are
+    /// kept to a few, so that they do not crowd out the decodes of the files in view.
+    double waiting = 0.0;
     std::vector<bool> readStarted;
     int nextUnread = 0; // no file below this one is unread
     int readers = 0;
@@ -220,8 +255,10 @@ struct FolderLoader::Run {
         return pick;
     }
 
+    int mostReadersLocked() const { return waiting >= kWaitingReads ? kReadsInFlight : kQuickReads; }
+
     bool hasReadsLocked() {
-        return readsAhead && (heldBytes < kMostHeldBytes || heldBytes == 0) &&
+        return readsAhead && readers < mostReadersLocked() && (heldBytes < kMostHeldBytes || heldBytes == 0) &&
                (!redraws.empty() || !loads.empty() || nextInOrderLocked(readStarted, nextUnread, kReadAhead) >= 0);
     }
 
@@ -268,7 +305,7 @@ struct FolderLoader::Run {
     static void startWorkersLocked(const std::shared_ptr<Run>& run) {
         if (run->cancelled.load())
             return;
-        while (run->readers < kReadsInFlight && run->hasReadsLocked()) {
+        while (run->hasReadsLocked()) {
             ++run->readers;
             background::readPool()->start([run] { read(run); });
         }
@@ -285,7 +322,7 @@ struct FolderLoader::Run {
             QSize size;
             {
                 QMutexLocker lock(&run->mutex);
-                if (!run->cancelled.load())
+                if (!run->cancelled.load() && run->readers <= run->mostReadersLocked())
                     pick = run->pickReadLocked();
                 if (!pick.any()) {
                     --run->readers;
@@ -294,13 +331,16 @@ struct FolderLoader::Run {
                 size = pick.job ? pick.job->size : run->minThumbnail.isEmpty() ? run->renderSize : run->minThumbnail;
             }
             const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
+            const ReadClock clock;
             ThumbnailSourcePtr source = run->loader->ReadThumbnail(path, size);
+            const bool waited = clock.waited();
             QMutexLocker lock(&run->mutex);
             if (run->cancelled.load()) {
                 --run->readers;
                 lock.unlock();
                 return; // what it read goes with it
             }
+            run->waiting += ((waited ? 1.0 : 0.0) - run->waiting) / 4;
             run->heldBytes += source ? source->heldBytes() : 0;
             if (!pick.job)
                 run->fetched.emplace(pick.index, std::move(source));
@@ -363,7 +403,8 @@ QThreadPool* FolderLoader::pool() {
     return background::pool();
 }
 
-void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail) {
+void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail,
+                         bool network) {
     cancel();
     m_background = background;
     auto run = std::make_shared<Run>();
@@ -375,6 +416,7 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->maxWorkers = pool()->maxThreadCount();
     run->window = kAheadPerThread * run->maxWorkers;
     run->readsAhead = m_loader->readsAhead();
+    run->waiting = network ? 1.0 : 0.0;
     run->started.resize(static_cast<std::size_t>(paths.size()), false);
     if (run->readsAhead)
         run->readStarted.resize(static_cast<std::size_t>(paths.size()), false);

@@ -51,8 +51,11 @@ public:
 
     /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; work
     /// that was going is abandoned. `minThumbnail` is the smallest picture (device pixels) that
-    /// draws the thumbnail sharply (`renderSize` when empty).
-    void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
+    /// draws the thumbnail sharply (`renderSize` when empty). `network`: the files are expected to
+    /// wait for each read (a network share), so reading starts with many in flight rather than
+    /// finding that out after its first reads; either way it follows how the reads go.
+    void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {},
+               bool network = false);
     /// The thumbnails are wanted at another size from now on (the view moved to a screen of
     /// another density): the files of the running load not yet started are drawn at `renderSize`,
     /// which is then also the smallest picture that draws them sharply.
@@ -95,6 +98,10 @@ public:
     /// files they may fetch ahead of the one waited for, and the most fetched bytes that may wait
     /// for a decoder.
     static constexpr int kReadsInFlight = 24;
+    /// Reads in flight while they do not wait (a local disk: more would only crowd the cores), and
+    /// how many of the recent reads must have waited for the many.
+    static constexpr int kQuickReads = 2;
+    static constexpr double kWaitingReads = 0.2;
     static constexpr int kReadAhead = 96;
     static constexpr qint64 kMostHeldBytes = qint64{96} << 20;
 

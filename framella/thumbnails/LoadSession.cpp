@@ -80,9 +80,10 @@ void LoadSession::start(const QString& searchPath, const QString& filter, std::s
         background::yieldToTheWindow();
         try {
             FolderSnapshot snapshot = listFolder(searchPath, filter);
-            box->post([snapshot = std::move(snapshot)](LoadSession& s) mutable {
+            const bool network = onNetworkStorage(searchPath);
+            box->post([snapshot = std::move(snapshot), network](LoadSession& s) mutable {
                 if (s.m_state == State::Listing)
-                    s.listed(std::move(snapshot));
+                    s.listed(std::move(snapshot), network);
             });
         } catch (const AppError& error) {
             box->post([error](LoadSession& s) {
@@ -130,7 +131,7 @@ void LoadSession::listingFailed(const AppError& error) {
     endLoad();
 }
 
-void LoadSession::listed(FolderSnapshot snapshot) {
+void LoadSession::listed(FolderSnapshot snapshot, bool network) {
     if (m_state != State::Listing)
         return;
     const int total = static_cast<int>(snapshot.size());
@@ -157,7 +158,7 @@ void LoadSession::listed(FolderSnapshot snapshot) {
     m_host.sessionCellsMade();
     if (m_state == State::Cancelled)
         return;
-    m_folder->start(m_paths, m_renderSize, m_background);
+    m_folder->start(m_paths, m_renderSize, m_background, {}, network);
     m_folder->setVisibleRange(m_visibleFirst, m_visibleLast);
 }
 

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
@@ -309,6 +310,11 @@ public:
         mostReading = std::max(mostReading, ++reading);
         while (!open)
             opened.wait(&mutex);
+        if (delayMs > 0) {
+            lock.unlock();
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+            lock.relock();
+        }
         --reading;
         return std::make_unique<Fetched>(path);
     }
@@ -344,6 +350,7 @@ public:
     mutable QMutex mutex;
     mutable QWaitCondition opened;
     bool open = false;
+    int delayMs = 0; // how long each read waits once the gate is open
     mutable QStringList reads, decodes, unread;
     mutable int reading = 0, mostReading = 0, decoding = 0, mostDecoding = 0;
 };
@@ -354,7 +361,7 @@ TEST(FolderLoaderReadAheadTest, ManyReadsInFlightAheadOfTheDecodesWhichKeepToThe
     auto loader = std::make_shared<ReadAheadLoader>();
     const QStringList paths = numberedPaths(300);
     FolderLoader folder(loader);
-    folder.start(paths, QSize(20, 20), Qt::white);
+    folder.start(paths, QSize(20, 20), Qt::white, {}, true); // a folder on a network share
     // The share has not answered: as many reads wait as one folder may keep in flight, no more.
     ASSERT_SOON(loader->readingNow() == FolderLoader::kReadsInFlight);
     EXPECT_EQ(loader->readCount(), FolderLoader::kReadsInFlight);
@@ -387,7 +394,7 @@ TEST(FolderLoaderReadAheadTest, CancellingDropsTheReadsNotYetAnsweredAndWaitsFor
     FolderLoader folder(loader);
     QList<int> ready;
     QObject::connect(&folder, &FolderLoader::fileReady, [&](int index) { ready << index; });
-    folder.start(numberedPaths(300), QSize(20, 20), Qt::white);
+    folder.start(numberedPaths(300), QSize(20, 20), Qt::white, {}, true);
     ASSERT_SOON(loader->readingNow() == FolderLoader::kReadsInFlight);
     folder.cancel(); // returns while every read still waits
     EXPECT_EQ(loader->readingNow(), FolderLoader::kReadsInFlight);
@@ -399,4 +406,33 @@ TEST(FolderLoaderReadAheadTest, CancellingDropsTheReadsNotYetAnsweredAndWaitsFor
     QMutexLocker lock(&loader->mutex);
     EXPECT_TRUE(loader->decodes.isEmpty()) << "what the answered reads brought was decoded";
     EXPECT_TRUE(ready.isEmpty());
+}
+
+TEST(FolderLoaderReadAheadTest, ReadsThatWaitAreKeptInFlightByTheDozenReadsThatDoNotByTwo) {
+    // A folder not known to be on a share: reading starts with a few and follows how the reads go.
+    struct Case {
+        const char* name;
+        int delayMs;
+        int fewest, most; // reads in flight at the busiest
+    } cases[] = {
+        {"each read waits 10 ms (a share the program did not recognise)", 10, FolderLoader::kReadsInFlight,
+         FolderLoader::kReadsInFlight},
+        {"reads that cost only processor time (a local disk)", 0, 1, FolderLoader::kQuickReads},
+    };
+    for (const Case& c : cases) {
+        auto loader = std::make_shared<ReadAheadLoader>();
+        loader->delayMs = c.delayMs;
+        loader->openGate();
+        FolderLoader folder(loader);
+        folder.start(numberedPaths(300), QSize(20, 20), Qt::white);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_SOON(folder.isReady(i)) << c.name << " " << i;
+            folder.take(i);
+        }
+        background::readPool()->waitForDone();
+        FolderLoader::pool()->waitForDone();
+        QMutexLocker lock(&loader->mutex);
+        EXPECT_GE(loader->mostReading, c.fewest) << c.name;
+        EXPECT_LE(loader->mostReading, c.most) << c.name;
+    }
 }
