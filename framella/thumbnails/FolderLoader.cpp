@@ -248,7 +248,7 @@ struct FolderLoader::Run {
             pick.job = std::move(loads.front());
             loads.pop_front();
         } else {
-            pick.index = nextInOrderLocked(readStarted, nextUnread, kReadAhead);
+            pick.index = nextInOrderLocked(readStarted, nextUnread, readAheadLocked());
             if (pick.index >= 0)
                 readStarted[static_cast<std::size_t>(pick.index)] = true;
         }
@@ -256,10 +256,14 @@ struct FolderLoader::Run {
     }
 
     int mostReadersLocked() const { return waiting >= kWaitingReads ? kReadsInFlight : kQuickReads; }
+    /// How far ahead of the file waited for reads may go: far while they wait, else no further than
+    /// the decoders may go (reading further would only take the cores from the files in view).
+    int readAheadLocked() const { return waiting >= kWaitingReads ? kReadAhead : window; }
 
     bool hasReadsLocked() {
         return readsAhead && readers < mostReadersLocked() && (heldBytes < kMostHeldBytes || heldBytes == 0) &&
-               (!redraws.empty() || !loads.empty() || nextInOrderLocked(readStarted, nextUnread, kReadAhead) >= 0);
+               (!redraws.empty() || !loads.empty() ||
+                nextInOrderLocked(readStarted, nextUnread, readAheadLocked()) >= 0);
     }
 
     void deliverLocked(int index, LoadedFile result) {

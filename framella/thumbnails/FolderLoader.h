@@ -98,8 +98,9 @@ public:
     /// files they may fetch ahead of the one waited for, and the most fetched bytes that may wait
     /// for a decoder.
     static constexpr int kReadsInFlight = 24;
-    /// Reads in flight while they do not wait (a local disk: more would only crowd the cores), and
-    /// how many of the recent reads must have waited for the many.
+    /// Reads in flight while they do not wait (a local disk: more would only crowd the cores; they
+    /// then go no further ahead than the decoders), and how many of the recent reads must have
+    /// waited for the many.
     static constexpr int kQuickReads = 2;
     static constexpr double kWaitingReads = 0.2;
     static constexpr int kReadAhead = 96;

@@ -111,6 +111,7 @@ struct FileSource final : ThumbnailSource {
     FileFormat format = FileFormat::Unknown;
     QByteArray bytes; // the file's first kExifHeadBytes, or all of it; empty: decoded from the file
     bool whole = false;
+    std::optional<OpenedRaster> opened; // measured already (a camera photo served by its head)
     qint64 heldBytes() const override { return bytes.size(); }
 };
 
@@ -173,24 +174,27 @@ std::optional<PictureThumbnail> FilePictureLoader::fromCacheEntry(const QString&
         entry.image};
 }
 
-bool FilePictureLoader::headServes(const QString& path, const QByteArray& head, QSize minSize) const {
+std::optional<OpenedRaster> FilePictureLoader::headServes(const QString& path, const QByteArray& head,
+                                                          QSize minSize) const {
     QByteArray data = head;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     try {
-        const OpenedRaster opened = openRaster(buffer, path, FileFormat::Jpeg, m_limits);
         const auto embedded = findEmbeddedThumbnail(asBytes(head));
         if (!embedded)
-            return false;
+            return std::nullopt;
+        OpenedRaster opened = openRaster(buffer, path, FileFormat::Jpeg, m_limits);
         QByteArray jpeg = embedded->jpeg;
         QBuffer thumbnail(&jpeg);
         thumbnail.open(QIODevice::ReadOnly);
         QImageReader reader(&thumbnail, "jpeg");
         const QSize stored = opened.quarterTurned ? opened.source.uprightSize.transposed() : opened.source.uprightSize;
-        return acceptEmbeddedThumbnail(reader.size(), stored,
-                                       embedded->orientation >= 5 ? minSize.transposed() : minSize);
+        if (!acceptEmbeddedThumbnail(reader.size(), stored,
+                                     embedded->orientation >= 5 ? minSize.transposed() : minSize))
+            return std::nullopt;
+        return opened;
     } catch (const AppError&) {
-        return false; // its markers go on beyond the head: the whole file is read
+        return std::nullopt; // its markers go on beyond the head: the whole file is read
     }
 }
 
@@ -217,8 +221,9 @@ ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize m
         source->bytes = readHead(file.handle(), std::min(size, kExifHeadBytes), path);
         source->whole = source->bytes.size() >= size;
         source->format = sniffFormat(asBytes(source->bytes));
-        if (source->whole || source->format == FileFormat::Unknown ||
-            (source->format == FileFormat::Jpeg && headServes(path, source->bytes, minSize)))
+        if (source->whole || source->format == FileFormat::Unknown)
+            return source;
+        if (source->format == FileFormat::Jpeg && (source->opened = headServes(path, source->bytes, minSize)))
             return source;
         const std::int64_t most = source->format == FileFormat::Emf ? std::min(m_limits.maxBytes, kMaxMetafileBytes)
                                                                     : std::min(m_limits.maxBytes, kMostHeldBytes);
@@ -266,7 +271,7 @@ PictureThumbnail FilePictureLoader::DecodeThumbnail(const QString& path, QSize m
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
             return rasterThumbnail(buffer, path, source->format, minSize, source->modified,
-                                   source->whole ? source->bytes : QByteArray());
+                                   source->whole ? source->bytes : QByteArray(), std::move(source->opened));
         }
         QFile file(path);
         openPictureFile(file);
@@ -277,12 +282,12 @@ PictureThumbnail FilePictureLoader::DecodeThumbnail(const QString& path, QSize m
 }
 
 PictureThumbnail FilePictureLoader::rasterThumbnail(QIODevice& device, const QString& path, FileFormat format,
-                                                    QSize minSize, const QDateTime& modified,
-                                                    const QByteArray& whole) const {
+                                                    QSize minSize, const QDateTime& modified, const QByteArray& whole,
+                                                    std::optional<OpenedRaster> measured) const {
     const int side = m_thumbnails ? ThumbnailCache::flavourSide(minSize) : 0;
     // The same measuring as every other view, so the grid refuses what they refuse.
     const QSize box = side > 0 ? QSize(side, side) : minSize;
-    OpenedRaster opened = openRaster(device, path, format, m_limits, box);
+    OpenedRaster opened = measured ? std::move(*measured) : openRaster(device, path, format, m_limits, box);
     const QSize upright = opened.source.uprightSize;
     QImage image = std::move(opened.pixels);
     if (image.isNull() && format == FileFormat::Jpeg)

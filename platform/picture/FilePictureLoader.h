@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/picture/DecodeLimits.h"
+#include "platform/picture/FilePictures.h"
 #include "platform/picture/InFlightCalls.h"
 #include "platform/picture/PictureFormats.h"
 #include "platform/picture/PictureLoader.h"
@@ -49,11 +50,14 @@ public:
 private:
     std::optional<PictureThumbnail> fromCacheEntry(const QString& path, QSize minSize,
                                                    const picture::ThumbnailCache::Entry& entry) const;
-    bool headServes(const QString& path, const QByteArray& head, QSize minSize) const;
+    /// The measured picture when a JPEG's first bytes hold all its thumbnail needs.
+    std::optional<picture::OpenedRaster> headServes(const QString& path, const QByteArray& head, QSize minSize) const;
     /// A raster picture's thumbnail from the file's bytes open in `device`; `whole` holds them all
-    /// when they are in memory (else a decode reads the file).
+    /// when they are in memory (else a decode reads the file); `measured`, the picture as openRaster
+    /// measured it already.
     PictureThumbnail rasterThumbnail(QIODevice& device, const QString& path, picture::FileFormat format, QSize minSize,
-                                     const QDateTime& modified, const QByteArray& whole) const;
+                                     const QDateTime& modified, const QByteArray& whole,
+                                     std::optional<picture::OpenedRaster> measured = std::nullopt) const;
 
     std::shared_ptr<picture::PixelCache> m_cache;
     picture::DecodeLimits m_limits;

@@ -366,7 +366,9 @@ TEST(FolderLoaderReadAheadTest, ManyReadsInFlightAheadOfTheDecodesWhichKeepToThe
     ASSERT_SOON(loader->readingNow() == FolderLoader::kReadsInFlight);
     EXPECT_EQ(loader->readCount(), FolderLoader::kReadsInFlight);
 
-    // It answers: reading goes as far ahead of the file waited for as it may, decoding follows.
+    // It answers, each read after a few milliseconds: reading goes as far ahead of the file waited
+    // for as it may, decoding follows.
+    loader->delayMs = 5;
     loader->openGate();
     ASSERT_SOON(folder.isReady(FolderLoader::kReadAhead - 1));
     background::readPool()->waitForDone();
