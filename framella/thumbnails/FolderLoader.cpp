@@ -7,14 +7,16 @@
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/SmoothDraw.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QPainter>
 #include <QSet>
 #include <QThreadPool>
 
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -31,30 +33,48 @@ const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
 
-/// Tells whether a read on this thread waited for its file system: it slept (a voluntary switch)
-/// and took clearly longer than the processor time it used. A read from the page cache or the
-/// desktop's thumbnail cache does neither, however busy the cores are (waiting for a core is not
-/// sleeping).
+/// Tells whether a read on this thread waited for its file system: the time it took, less the
+/// processor time it used and the time it waited for a core, is more than 3 milliseconds. A read
+/// from the page cache or the desktop's thumbnail cache only computes, however busy the cores are.
 class ReadClock {
 public:
-    ReadClock() : m_cpu(threadCpu()), m_sleeps(sleeps()) { m_wall.start(); }
-    bool waited() const { return sleeps() > m_sleeps && m_wall.nsecsElapsed() - (threadCpu() - m_cpu) >= kWaitedNs; }
+    ReadClock() : m_start(sample()) {}
+    bool waited() const {
+        const Sample end = sample();
+        return end.wall - m_start.wall - (end.cpu - m_start.cpu) - (end.queued - m_start.queued) >= kWaitedNs;
+    }
 
 private:
-    static constexpr qint64 kWaitedNs = 1'000'000;
-    static qint64 threadCpu() {
+    static constexpr qint64 kWaitedNs = 3'000'000;
+    struct Sample {
+        qint64 wall = 0;
+        qint64 cpu = 0;
+        qint64 queued = 0; // waiting for a core
+    };
+    static Sample sample() {
+        Sample s;
         timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        s.wall = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+        // The scheduler's account of this thread: processor time, time queued for a core (ns).
+        char text[96] = {};
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            ::close(fd);
+            long long cpu = 0;
+            long long queued = 0;
+            if (n > 0 && std::sscanf(text, "%lld %lld", &cpu, &queued) == 2) {
+                s.cpu = cpu;
+                s.queued = queued;
+                return s;
+            }
+        }
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+        s.cpu = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+        return s;
     }
-    static long sleeps() {
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        return usage.ru_nvcsw;
-    }
-    QElapsedTimer m_wall;
-    qint64 m_cpu;
-    long m_sleeps;
+    Sample m_start;
 };
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
@@ -130,6 +150,7 @@ struct FolderLoader::Run {
         int index = -1;
         std::optional<Job> job;
         ThumbnailSourcePtr source; // what a reader fetched for it
+        bool readHere = false;     // not fetched: the decoder reads it itself
         bool any() const { return index >= 0 || job.has_value(); }
     };
 
@@ -210,6 +231,13 @@ struct FolderLoader::Run {
                 pick.source = std::move(found->second);
                 fetched.erase(found);
                 started[static_cast<std::size_t>(pick.index)] = true;
+            } else if (quickLocked()) {
+                // Reads that do not wait are done by the decoder itself, as one call: handing them
+                // over between threads would cost more than they do.
+                pick = pickReadLocked();
+                pick.readHere = pick.any();
+                if (pick.index >= 0)
+                    started[static_cast<std::size_t>(pick.index)] = true;
             }
             return pick;
         }
@@ -230,7 +258,8 @@ struct FolderLoader::Run {
 
     bool hasWorkLocked() {
         if (readsAhead)
-            return !fetchedRedraws.empty() || !fetchedLoads.empty() || !fetched.empty();
+            return !fetchedRedraws.empty() || !fetchedLoads.empty() || !fetched.empty() ||
+                   (quickLocked() && hasUnreadLocked());
         return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0;
     }
 
@@ -255,16 +284,20 @@ struct FolderLoader::Run {
         return pick;
     }
 
-    int mostReadersLocked() const { return waiting >= kWaitingReads ? kReadsInFlight : kQuickReads; }
-    /// How far ahead of the file waited for reads may go: far while they wait, else no further than
-    /// the decoders may go (reading further would only take the cores from the files in view).
-    int readAheadLocked() const { return waiting >= kWaitingReads ? kReadAhead : window; }
-
-    bool hasReadsLocked() {
-        return readsAhead && readers < mostReadersLocked() && (heldBytes < kMostHeldBytes || heldBytes == 0) &&
+    /// Whether reads lately did not wait: the decoders then read for themselves, no further ahead
+    /// than they decode (reading further would only take the cores from the files in view).
+    bool quickLocked() const { return waiting < kWaitingReads; }
+    int readAheadLocked() const { return quickLocked() ? window : kReadAhead; }
+    bool hasUnreadLocked() {
+        return (heldBytes < kMostHeldBytes || heldBytes == 0) &&
                (!redraws.empty() || !loads.empty() ||
                 nextInOrderLocked(readStarted, nextUnread, readAheadLocked()) >= 0);
     }
+
+    bool hasReadsLocked() { return readsAhead && !quickLocked() && readers < kReadsInFlight && hasUnreadLocked(); }
+
+    /// Takes note of whether a read waited for its file system.
+    void readTookLocked(bool waited) { waiting += ((waited ? 1.0 : 0.0) - waiting) / 4; }
 
     void deliverLocked(int index, LoadedFile result) {
         results[index] = std::move(result);
@@ -326,7 +359,7 @@ struct FolderLoader::Run {
             QSize size;
             {
                 QMutexLocker lock(&run->mutex);
-                if (!run->cancelled.load() && run->readers <= run->mostReadersLocked())
+                if (!run->cancelled.load() && !run->quickLocked())
                     pick = run->pickReadLocked();
                 if (!pick.any()) {
                     --run->readers;
@@ -344,7 +377,7 @@ struct FolderLoader::Run {
                 lock.unlock();
                 return; // what it read goes with it
             }
-            run->waiting += ((waited ? 1.0 : 0.0) - run->waiting) / 4;
+            run->readTookLocked(waited);
             run->heldBytes += source ? source->heldBytes() : 0;
             if (!pick.job)
                 run->fetched.emplace(pick.index, std::move(source));
@@ -373,7 +406,19 @@ struct FolderLoader::Run {
                 renderSize = run->renderSize;
                 minThumbnail = run->minThumbnail;
             }
-            const qint64 held = pick.source ? pick.source->heldBytes() : 0;
+            if (pick.readHere) {
+                const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
+                const ReadClock clock;
+                pick.source = run->loader->ReadThumbnail(path, pick.job                 ? pick.job->size
+                                                               : minThumbnail.isEmpty() ? renderSize
+                                                                                        : minThumbnail);
+                const bool waited = clock.waited();
+                QMutexLocker lock(&run->mutex);
+                run->readTookLocked(waited);
+                if (waited)
+                    startWorkersLocked(run); // the reads wait after all: readers take them over
+            }
+            const qint64 held = pick.readHere || !pick.source ? 0 : pick.source->heldBytes();
             LoadedFile result;
             if (pick.job)
                 result = loadThumbnail(*run->loader, pick.job->path, pick.job->size, run->background,

@@ -98,11 +98,9 @@ public:
     /// files they may fetch ahead of the one waited for, and the most fetched bytes that may wait
     /// for a decoder.
     static constexpr int kReadsInFlight = 24;
-    /// Reads in flight while they do not wait (a local disk: more would only crowd the cores; they
-    /// then go no further ahead than the decoders), and how many of the recent reads must have
-    /// waited for the many.
-    static constexpr int kQuickReads = 2;
-    static constexpr double kWaitingReads = 0.2;
+    /// How many of the recent reads must have waited for readers to read ahead; reads that do not
+    /// wait (a local disk) are done by the decoders as they go, one call per file.
+    static constexpr double kWaitingReads = 0.4;
     static constexpr int kReadAhead = 96;
     static constexpr qint64 kMostHeldBytes = qint64{96} << 20;
 

@@ -410,7 +410,7 @@ TEST(FolderLoaderReadAheadTest, CancellingDropsTheReadsNotYetAnsweredAndWaitsFor
     EXPECT_TRUE(ready.isEmpty());
 }
 
-TEST(FolderLoaderReadAheadTest, ReadsThatWaitAreKeptInFlightByTheDozenReadsThatDoNotByTwo) {
+TEST(FolderLoaderReadAheadTest, ReadsThatWaitAreKeptInFlightByTheDozenReadsThatDoNotGoWithTheDecodes) {
     // A folder not known to be on a share: reading starts with a few and follows how the reads go.
     struct Case {
         const char* name;
@@ -419,7 +419,8 @@ TEST(FolderLoaderReadAheadTest, ReadsThatWaitAreKeptInFlightByTheDozenReadsThatD
     } cases[] = {
         {"each read waits 10 ms (a share the program did not recognise)", 10, FolderLoader::kReadsInFlight,
          FolderLoader::kReadsInFlight},
-        {"reads that cost only processor time (a local disk)", 0, 1, FolderLoader::kQuickReads},
+        {"reads that cost only processor time (a local disk): read by the decoders", 0, 1,
+         FolderLoader::pool()->maxThreadCount()},
     };
     for (const Case& c : cases) {
         auto loader = std::make_shared<ReadAheadLoader>();
