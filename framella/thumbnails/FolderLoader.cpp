@@ -241,6 +241,13 @@ struct FolderLoader::Run {
             }
             return pick;
         }
+        return takeNextLocked(started, nextSequential, window);
+    }
+
+    /// The next piece of work not yet taken in the stage that `taken` marks: a drawing for the view,
+    /// a file that came, or the ordered load's next file no more than `ahead` past the cursor.
+    Pick takeNextLocked(std::vector<bool>& taken, int& sequential, int ahead) {
+        Pick pick;
         if (!redraws.empty()) {
             pick.job = std::move(redraws.front());
             redraws.pop_front();
@@ -249,9 +256,9 @@ struct FolderLoader::Run {
             pick.job = std::move(loads.front());
             loads.pop_front();
         } else {
-            pick.index = nextOrderedLocked();
+            pick.index = nextInOrderLocked(taken, sequential, ahead);
             if (pick.index >= 0)
-                started[static_cast<std::size_t>(pick.index)] = true;
+                taken[static_cast<std::size_t>(pick.index)] = true;
         }
         return pick;
     }
@@ -266,22 +273,9 @@ struct FolderLoader::Run {
     /// What a reader fetches next, in the decoders' order; nothing while the fetched bytes waiting
     /// for a decoder reach their bound.
     Pick pickReadLocked() {
-        Pick pick;
         if (heldBytes >= kMostHeldBytes && heldBytes > 0)
-            return pick;
-        if (!redraws.empty()) {
-            pick.job = std::move(redraws.front());
-            redraws.pop_front();
-            redrawing.insert(pick.job->path);
-        } else if (!loads.empty()) {
-            pick.job = std::move(loads.front());
-            loads.pop_front();
-        } else {
-            pick.index = nextInOrderLocked(readStarted, nextUnread, readAheadLocked());
-            if (pick.index >= 0)
-                readStarted[static_cast<std::size_t>(pick.index)] = true;
-        }
-        return pick;
+            return {};
+        return takeNextLocked(readStarted, nextUnread, readAheadLocked());
     }
 
     /// Whether reads lately did not wait: the decoders then read for themselves, no further ahead
