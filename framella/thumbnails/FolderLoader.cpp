@@ -16,10 +16,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -175,7 +174,7 @@ struct FolderLoader::Run {
     /// How often reads lately had to wait for their file system (an average of 1 for each read that
     /// waited, 0 for each that did not). Many reads are kept in flight only while they wait (a
     /// network share); reads that only cost processor time (a local disk, a revisit's cache) are
-    /// kept to a few, so that they do not crowd out the decodes of the files in view.
+    /// done by the decoders, so that they do not crowd out the decodes of the files in view.
     double waiting = 0.0;
     std::vector<bool> readStarted;
     int nextUnread = 0; // no file below this one is unread
