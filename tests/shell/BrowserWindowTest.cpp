@@ -273,9 +273,11 @@ TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     // listed (a network share takes a while) the progress display says it is searching.
     const PictureFolder empty({"readme.txt"});
     QString whileListing;
-    QTimer::singleShot(0, [&] { whileListing = w.prgImageLoading()->Title(); }); // posted before the listing's end
+    QTimer::singleShot(0, [&] { // posted before the listing's end
+        whileListing = w.prgImageLoading()->Title() + " / " + w.prgImageLoading()->Status();
+    });
     select(empty.path());
-    EXPECT_EQ(whileListing, "Searching in " + empty.path());
+    EXPECT_EQ(whileListing, "Searching in " + empty.path() + " / ");
     EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
     EXPECT_EQ(list->ItemCount(), 0);
     EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 3 image(s) found.");
