@@ -177,8 +177,8 @@ struct FolderLoader::Run {
     /// done by the decoders, so that they do not crowd out the decodes of the files in view.
     double waiting = 0.0;
     std::vector<bool> readStarted;
-    int nextUnread = 0; // no file below this one is unread
-    int readers = 0;
+    int nextUnread = 0;                        // no file below this one is unread
+    int readers = 0;                           // reads in flight, the decoders' own included
     qint64 heldBytes = 0;                      // fetched, not yet decoded
     std::map<int, ThumbnailSourcePtr> fetched; // files of the ordered load, by index
     std::deque<FetchedJob> fetchedLoads;
@@ -235,6 +235,8 @@ struct FolderLoader::Run {
                 // over between threads would cost more than they do.
                 pick = pickReadLocked();
                 pick.readHere = pick.any();
+                if (pick.readHere)
+                    ++readers; // counted with the readers: the bound holds while they take over
                 if (pick.index >= 0)
                     started[static_cast<std::size_t>(pick.index)] = true;
             }
@@ -407,6 +409,7 @@ struct FolderLoader::Run {
                                                                                         : minThumbnail);
                 const bool waited = clock.waited();
                 QMutexLocker lock(&run->mutex);
+                --run->readers;
                 run->readTookLocked(waited);
                 if (waited)
                     startWorkersLocked(run); // the reads wait after all: readers take them over
