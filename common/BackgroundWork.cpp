@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "common/BackgroundWork.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -22,10 +23,21 @@ QThreadPool* pool() {
     return shared;
 }
 
+QThreadPool* readPool() {
+    static QThreadPool* const shared = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(kReadThreads);
+        return created;
+    }();
+    return shared;
+}
+
 bool shutdown(std::chrono::milliseconds grace) {
-    QThreadPool* const shared = pool();
-    shared->clear();
-    return shared->waitForDone(static_cast<int>(grace.count()));
+    pool()->clear();
+    readPool()->clear();
+    const QDeadlineTimer deadline(grace);
+    const bool read = readPool()->waitForDone(static_cast<int>(deadline.remainingTime()));
+    return pool()->waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime()))) && read;
 }
 
 void yieldToTheWindow() {

@@ -9,17 +9,25 @@
 
 class QThreadPool;
 
-/// The program's one pool for background work: decoding pictures for the thumbnail grid and the
-/// preview. Every piece of background work runs here, so there is one place that owns it. The pool
-/// is never destroyed: a worker stuck on a file that never answers must not hold up the program's
-/// end. Safe from any thread.
+/// The program's pools for background work: one for computing (decoding pictures for the thumbnail
+/// grid and the preview), as many threads as cores, and one for waiting on files (listing folders,
+/// reading pictures ahead of their decoding), where many reads are in flight at once because a
+/// network share answers each after a delay. Every piece of background work runs in one of them,
+/// so there is one place that owns it. The pools are never destroyed: a worker stuck on a file that
+/// never answers must not hold up the program's end. Safe from any thread.
 namespace background {
 
 QThreadPool* pool();
+/// The pool for reads: threads that mostly wait. Its callers bound how many of its threads they
+/// keep busy (a folder load keeps at most a few dozen reads in flight); it has room for more, so
+/// that reads stuck on a share that stopped answering leave room for another folder's.
+QThreadPool* readPool();
+/// How many threads the read pool has at most.
+constexpr int kReadThreads = 64;
 
-/// The end of the program's background work, called by main() once the windows are gone and
-/// before the application object goes: work not yet started is dropped, and the pieces running are
-/// given at most `grace` to finish. Returns false when some are still running after it (a read on a
+/// The end of the program's background work (both pools), called by main() once the windows are
+/// gone and before the application object goes: work not yet started is dropped, and the pieces
+/// running are given at most `grace` in all to finish. Returns false when some are still running after it (a read on a
 /// share that never answers): they cannot be stopped or joined, so the caller must then leave the
 /// process without tearing down what they may still touch.
 bool shutdown(std::chrono::milliseconds grace);

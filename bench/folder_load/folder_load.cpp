@@ -25,6 +25,7 @@
 // The list has its default property set; --browser gives it the main window's values instead.
 #include "bench/support/ScreenScale.h"
 #include "common/AppError.h"
+#include "common/BackgroundWork.h"
 #include "common/ErrorReport.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ThumbNailGrid.h"
@@ -44,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <thread>
@@ -246,6 +248,9 @@ int main(int argc, char** argv) {
         return usage();
     picture::tuneAllocatorForLargeImages(); // as the program does at start-up
     QApplication app(argc, argv);
+    // As the program ends: the list has gone, and the reads and decodes still running finish before
+    // the application does.
+    qAddPostRoutine([] { background::shutdown(std::chrono::seconds(10)); });
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     QString folder;

@@ -3,7 +3,7 @@
 """slowfs: serves a folder read-only through FUSE, as slowly as a network share answers.
 
     /usr/bin/python3 slowfs.py SOURCE MOUNTPOINT [--read-ms 30] [--status-ms 2] [--readdir-ms 0]
-                              [--hang PATTERN]... [--page-cache] [--attr-timeout S]
+                              [--hang PATTERN]... [--page-cache] [--attr-timeout S] [--no-types]
                               [--exit-with PID] [--log FILE] [--allow-other]
 
 Every request the kernel sends for a file's contents, for a file's status, or for a part of a
@@ -20,6 +20,9 @@ share whose server has room for all of them.
   `--status-ms`. With 0 every path walk asks again for each folder on the way as well.
 - `--readdir-ms` is paid per listing request; the kernel fetches a large folder in parts (on this
   project's machines about 700 short names per request: 14 requests for 10,000 names).
+- A listing says what each entry is (file, folder, link), as SMB and NFS listings do, so a
+  program that reads the entry type from the listing asks no status. `--no-types` leaves the
+  types out, as some file systems do: a program must then ask each entry's status.
 - `--hang PATTERN` (fnmatch on the file's name, may be given more than once): reads of a matching
   file never return, as from a share whose server stopped answering. A program killed meanwhile
   ends; a signal it handles interrupts the read (EINTR); unmounting or ending slowfs makes the read
@@ -38,6 +41,7 @@ import errno
 import fnmatch
 import os
 import signal
+import stat
 import sys
 import threading
 import time
@@ -105,12 +109,13 @@ class SlowShare(fusepy.Operations):
     getxattr = None
     listxattr = None
 
-    def __init__(self, source, read_s, status_s, readdir_s, hang_patterns, log=None):
+    def __init__(self, source, read_s, status_s, readdir_s, hang_patterns, log=None, types=True):
         self.source = os.path.realpath(source)
         self.read_s = read_s
         self.status_s = status_s
         self.readdir_s = readdir_s
         self.hang_patterns = hang_patterns
+        self.types = types
         self._listings = {}
         self._next_listing = 1
         self._lock = threading.Lock()
@@ -178,8 +183,17 @@ class SlowShare(fusepy.Operations):
         os.close(fh)
 
     def opendir(self, path):
-        # The folder is listed once when it is opened; listing requests then hand it out in parts.
-        names = [".", ".."] + sorted(os.listdir(self._real(path)))
+        # The folder is listed once when it is opened; listing requests then hand it out in parts,
+        # each name with its type (its mode's file-type bits; 0 when unknown or left out).
+        entries = []
+        with os.scandir(self._real(path)) as found:
+            for e in found:
+                mode = 0
+                if self.types:
+                    mode = stat.S_IFLNK if e.is_symlink() else stat.S_IFDIR if e.is_dir() else \
+                        stat.S_IFREG if e.is_file() else 0
+                entries.append((e.name, mode))
+        names = [(".", stat.S_IFDIR if self.types else 0), ("..", stat.S_IFDIR if self.types else 0)] + sorted(entries)
         with self._lock:
             handle = self._next_listing
             self._next_listing += 1
@@ -187,7 +201,7 @@ class SlowShare(fusepy.Operations):
         return handle
 
     def readdir_from(self, path, fh, offset):
-        """The listing's names from position `offset` on (one listing request)."""
+        """The listing's names and types from position `offset` on (one listing request)."""
         _wait(self.readdir_s)
         with self._lock:
             names = self._listings.get(fh)
@@ -219,9 +233,16 @@ class ShareFuse(fusepy.FUSE):
                                fip.contents.fh)
 
     def readdir(self, path, buf, filler, offset, fip):
-        for i, name in enumerate(self.operations("readdir_from", self._decode_optional_path(path),
-                                                 fip.contents.fh, offset)):
-            if filler(buf, name.encode(self.encoding), None, offset + i + 1) != 0:
+        kinds = {}  # one status per type, handed out for every entry of that type
+        for i, (name, mode) in enumerate(self.operations("readdir_from", self._decode_optional_path(path),
+                                                         fip.contents.fh, offset)):
+            st = None
+            if mode:
+                st = kinds.get(mode)
+                if st is None:
+                    st = kinds[mode] = fusepy.c_stat()
+                    st.st_mode = mode
+            if filler(buf, name.encode(self.encoding), st, offset + i + 1) != 0:
                 break
         return 0
 
@@ -264,6 +285,8 @@ def main(argv):
                         help="let reads go through the kernel's page cache (no direct_io)")
     parser.add_argument("--attr-timeout", type=float, default=1.0, metavar="S",
                         help="how long the kernel may keep a status (default 1)")
+    parser.add_argument("--no-types", action="store_true",
+                        help="listings say nothing of what each entry is")
     parser.add_argument("--exit-with", type=int, metavar="PID",
                         help="unmount once this process has ended")
     parser.add_argument("--log", metavar="FILE",
@@ -283,7 +306,8 @@ def main(argv):
         threading.Thread(target=_watch_process, args=(args.exit_with,), daemon=True).start()
 
     log = open(args.log, "a", buffering=1) if args.log else None
-    share = SlowShare(args.source, args.read_ms, args.status_ms, args.readdir_ms, args.hang, log)
+    share = SlowShare(args.source, args.read_ms, args.status_ms, args.readdir_ms, args.hang, log,
+                      types=not args.no_types)
     options = dict(foreground=True, ro=True, default_permissions=True, intr=True,
                    fsname="slowfs", subtype="slowfs",
                    attr_timeout=args.attr_timeout, entry_timeout=args.attr_timeout,

@@ -440,6 +440,14 @@ void frmBrowser::runRequests() {
         m_fileToSelect = request.selectFile;
         bool ranToEnd = true;
         GuardedSteps steps(kSelectionChangeLocation, m_reporter, {errors::kFileNotFound});
+        // Listing a folder on a network share takes a while: the progress display says it is
+        // searching meanwhile (the last load's status does not stand beside that). A folder without
+        // pictures raises no load event, and the display then shows again what it showed before.
+        const QString shownTitle = m_prgImageLoading->Title();
+        const QString shownStatus = m_prgImageLoading->Status();
+        const int listedBefore = m_loadsListed;
+        m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(request.path));
+        m_prgImageLoading->SetStatus(QString());
         steps.run({[&] {
                        if (m_thumbNailList)
                            ranToEnd = m_thumbNailList->LoadPicturesFromPath(request.path, kPattern, request.selectFile);
@@ -448,6 +456,10 @@ void frmBrowser::runRequests() {
                        if (ranToEnd && !m_unloaded)
                            setWindowTitle(BrowserLayout::folderCaption(request.path));
                    }});
+        if (self && m_loadsListed == listedBefore) {
+            m_prgImageLoading->SetTitle(shownTitle);
+            m_prgImageLoading->SetStatus(shownStatus);
+        }
     }
     if (!self)
         return;
@@ -490,6 +502,7 @@ void frmBrowser::selectOpenedFile() {
 }
 
 void frmBrowser::onBeforeLoadFromPath(const QString& SearchPath, int ImageTotal) {
+    ++m_loadsListed;
     m_prgImageLoading->SetMax(ImageTotal);
     m_prgImageLoading->SetTitle(BrowserLayout::searchingTitle(SearchPath));
 }

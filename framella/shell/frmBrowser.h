@@ -169,6 +169,7 @@ private:
     // loaded next; a close during a load closes once the driver has returned.
     std::optional<FolderRequest> m_request;
     bool m_driving = false;
+    int m_loadsListed = 0; // BeforeLoadFromPath events so far
     bool m_runPosted = false;
     /// The file of the load that runs, to be focused and shown in the mini preview once loaded.
     QString m_fileToSelect;

@@ -8,13 +8,16 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace thumbnails {
 namespace {
@@ -44,6 +47,11 @@ bool isAscii(const char* name, std::size_t size) {
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// Entries whose type a listing does not give are looked at by up to this many threads at once,
+// each taking at least this many.
+constexpr std::size_t kParallelChecks = 16;
+constexpr std::size_t kChecksPerThread = 8;
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -160,8 +168,9 @@ FolderSnapshot listFolderAs(const QString& folder, const QString& filter, ListOr
         return {};
     const QString prefix = asPaths ? joinPath(folder, QString()) : QString();
     const int fd = ::dirfd(dir.get());
-    std::string buffer;
+    std::string buffer; // the names, each followed by a zero byte
     std::vector<RawEntry> raw;
+    std::vector<std::size_t> toCheck; // entries the folder did not say were ordinary files
     bool allAscii = true;
     for (;;) {
         errno = 0;
@@ -179,17 +188,45 @@ FolderSnapshot listFolderAs(const QString& folder, const QString& filter, ListOr
         if (!(ascii ? names.matchesAscii(std::string_view(e->d_name, size))
                     : names.matches(QFile::decodeName(e->d_name))))
             continue;
-        auto inode = static_cast<quint64>(e->d_ino);
-        if (e->d_type != DT_REG) {
-            // Follows a link: one to a file counts, a broken one or one to a folder does not.
-            struct stat info {};
-            if (::fstatat(fd, e->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
-                continue;
-            inode = static_cast<quint64>(info.st_ino);
-        }
+        if (e->d_type != DT_REG)
+            toCheck.push_back(raw.size());
         allAscii = allAscii && ascii;
-        raw.push_back(RawEntry{buffer.size(), size, inode, ascii ? headOf(e->d_name, size) : 0});
-        buffer.append(e->d_name, size);
+        raw.push_back(
+            RawEntry{buffer.size(), size, static_cast<quint64>(e->d_ino), ascii ? headOf(e->d_name, size) : 0});
+        buffer.append(e->d_name, size + 1);
+    }
+    if (!toCheck.empty()) {
+        // Follows links, and looks at entries of a file system whose listing gives no types: a file
+        // counts, a folder or a broken link does not. On a network share each look waits for an
+        // answer, so many are asked at once.
+        std::vector<bool> isFile(toCheck.size(), false);
+        std::atomic<std::size_t> next{0};
+        const auto check = [&] {
+            for (std::size_t i = next++; i < toCheck.size(); i = next++) {
+                RawEntry& entry = raw[toCheck[i]];
+                struct stat info {};
+                if (::fstatat(fd, buffer.data() + entry.offset, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                    isFile[i] = true;
+                    entry.inode = static_cast<quint64>(info.st_ino);
+                }
+            }
+        };
+        const std::size_t helpers = std::min<std::size_t>(kParallelChecks - 1, (toCheck.size() - 1) / kChecksPerThread);
+        std::vector<std::thread> threads;
+        threads.reserve(helpers);
+        for (std::size_t i = 0; i < helpers; ++i)
+            threads.emplace_back(check);
+        check();
+        for (std::thread& thread : threads)
+            thread.join();
+        std::size_t kept = 0;
+        std::size_t checked = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (checked < toCheck.size() && toCheck[checked] == i && !isFile[checked++])
+                continue;
+            raw[kept++] = raw[i];
+        }
+        raw.resize(kept);
     }
     const auto nameBytes = [&](const RawEntry& entry) {
         return std::string_view(buffer).substr(entry.offset, entry.size);
@@ -251,6 +288,26 @@ FolderSnapshot listFolder(const QString& folder, const QString& filter, ListOrde
 
 FolderSnapshot listFolderPaths(const QString& folder, const QString& filter) {
     return listFolderAs(folder, filter, ListOrder::ByName, true);
+}
+
+bool onNetworkStorage(const QString& folder) {
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    // The file system types of linux/magic.h whose requests go over a network or to a process.
+    constexpr unsigned long kNetworkTypes[] = {
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFF534D42, // CIFS
+        0xFE534D42, // SMB2
+        0x65735546, // FUSE (sshfs, network mounts of the desktop)
+        0x00C36400, // Ceph
+        0x01021997, // 9P
+        0x5346414F, // AFS
+        0x6B414653, // kAFS
+    };
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return std::find(std::begin(kNetworkTypes), std::end(kNetworkTypes), type) != std::end(kNetworkTypes);
 }
 
 QStringList listPictureFiles(const QString& folder, const QString& filter) {

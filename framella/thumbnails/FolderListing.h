@@ -46,7 +46,7 @@ bool nameLess(const QString& a, const QString& b);
 
 /// The folder's ordinary files (symbolic links to files count, hidden ones and folders do not) whose
 /// names match `filter`, sorted with nameLess, with their inodes. Reads the folder itself only (a
-/// file is looked at only when the folder does not say what it is), so 100,000 files list in a few
+/// file is looked at only when the folder does not say what it is, many at once), so 100,000 files list in a few
 /// hundredths of a second. A folder that cannot be listed throws AppError 76 ("Path not found"). A
 /// file that goes while it is listed is left out.
 enum class ListOrder { ByName, AsFound };
@@ -58,6 +58,11 @@ FolderSnapshot listFolderPaths(const QString& folder, const QString& filter);
 
 /// The names of listFolder, for callers that need nothing else.
 QStringList listPictureFiles(const QString& folder, const QString& filter);
+
+/// Whether `folder` lies on a file system whose every request may wait on a network or another
+/// process (NFS, SMB, FUSE and the like), where many reads must be in flight at once. Asks the
+/// file system itself (one status of the folder's file system).
+bool onNetworkStorage(const QString& folder);
 
 /// Joins a folder and a name without doubling the separator.
 QString joinPath(const QString& folder, const QString& name);

@@ -12,9 +12,15 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <deque>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +31,50 @@ namespace {
 const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
+
+/// Tells whether a read on this thread waited for its file system: the time it took, less the
+/// processor time it used and the time it waited for a core, is more than 3 milliseconds. A read
+/// from the page cache or the desktop's thumbnail cache only computes, however busy the cores are.
+class ReadClock {
+public:
+    ReadClock() : m_start(sample()) {}
+    bool waited() const {
+        const Sample end = sample();
+        return end.wall - m_start.wall - (end.cpu - m_start.cpu) - (end.queued - m_start.queued) >= kWaitedNs;
+    }
+
+private:
+    static constexpr qint64 kWaitedNs = 3'000'000;
+    struct Sample {
+        qint64 wall = 0;
+        qint64 cpu = 0;
+        qint64 queued = 0; // waiting for a core
+    };
+    static Sample sample() {
+        Sample s;
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        s.wall = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+        // The scheduler's account of this thread: processor time, time queued for a core (ns).
+        char text[96] = {};
+        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            ::close(fd);
+            long long cpu = 0;
+            long long queued = 0;
+            if (n > 0 && std::sscanf(text, "%lld %lld", &cpu, &queued) == 2) {
+                s.cpu = cpu;
+                s.queued = queued;
+                return s;
+            }
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        s.cpu = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+        return s;
+    }
+    Sample m_start;
+};
 
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
 QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
@@ -40,10 +90,12 @@ QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
 } // namespace
 
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
-                         QSize minThumbnail) {
+                         QSize minThumbnail, ThumbnailSourcePtr source) {
     LoadedFile result;
     try {
-        PictureThumbnail loaded = loader.LoadThumbnail(path, minThumbnail.isEmpty() ? renderSize : minThumbnail);
+        const QSize wanted = minThumbnail.isEmpty() ? renderSize : minThumbnail;
+        PictureThumbnail loaded =
+            source ? loader.DecodeThumbnail(path, wanted, std::move(source)) : loader.LoadThumbnail(path, wanted);
         result.picture = std::move(loaded.picture);
         if (!loaded.image.isNull() && !renderSize.isEmpty()) {
             result.image = fitImage(loaded.image, renderSize, background);
@@ -67,12 +119,18 @@ LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize
 
 /// The work of one shown folder, shared by the loader and its workers. Everything below the mutex
 /// is guarded by it. An abandoned run is only marked: its workers stop at their next file.
+///
+/// With a loader that reads ahead, each file goes through two stages: readers on the read pool
+/// fetch what its decoding needs (many at once, bounded by count and by the bytes they hold), and
+/// decoders on the program's pool (one per core) decode what was fetched. Without one, decoders
+/// load each file whole.
 struct FolderLoader::Run {
     std::uint64_t id = g_nextRunId++;
     PictureLoaderPtr loader; // held by every worker of the run, so it outlives the calls into it
     QColor background;
     int window = 1;
     int maxWorkers = 1;
+    bool readsAhead = false;
     std::atomic<bool> cancelled{false};
 
     /// A single file: loaded anew, or only drawn again.
@@ -81,10 +139,17 @@ struct FolderLoader::Run {
         QSize size;
         bool redraw = false;
     };
+    /// A single file whose bytes were fetched.
+    struct FetchedJob {
+        Job job;
+        ThumbnailSourcePtr source;
+    };
     /// What a worker takes next: a file of the ordered load, or a job.
     struct Pick {
         int index = -1;
         std::optional<Job> job;
+        ThumbnailSourcePtr source; // what a reader fetched for it
+        bool readHere = false;     // not fetched: the decoder reads it itself
         bool any() const { return index >= 0 || job.has_value(); }
     };
 
@@ -94,7 +159,7 @@ struct FolderLoader::Run {
     QSize renderSize;                 // may change while the run goes (another screen)
     QSize minThumbnail;
     std::unordered_map<int, LoadedFile> results; // ready, not yet taken
-    std::vector<bool> started;
+    std::vector<bool> started;                   // decoding started
     std::vector<bool> takenEarly;
     int cursor = 0;         // the next file to be taken
     int nextSequential = 0; // no file below this one is unstarted
@@ -103,30 +168,86 @@ struct FolderLoader::Run {
     int workers = 0;
     std::deque<Job> loads;
     std::deque<Job> redraws;
-    QSet<QString> redrawing; // redraws started, not finished
+    QSet<QString> redrawing; // redraws taken by a worker, not finished
+
+    // Reading ahead.
+    /// How often reads lately had to wait for their file system (an average of 1 for each read that
+    /// waited, 0 for each that did not). Many reads are kept in flight only while they wait (a
+    /// network share); reads that only cost processor time (a local disk, a revisit's cache) are
+    /// done by the decoders, so that they do not crowd out the decodes of the files in view.
+    double waiting = 0.0;
+    std::vector<bool> readStarted;
+    int nextUnread = 0;                        // no file below this one is unread
+    int readers = 0;                           // reads in flight, the decoders' own included
+    qint64 heldBytes = 0;                      // fetched, not yet decoded
+    std::map<int, ThumbnailSourcePtr> fetched; // files of the ordered load, by index
+    std::deque<FetchedJob> fetchedLoads;
+    std::deque<FetchedJob> fetchedRedraws;
 
     int count() const { return static_cast<int>(paths.size()); }
 
-    /// The next file of the ordered load, or -1: the first unstarted file in view when the whole
-    /// view lies beyond the window ahead of the cursor (the user scrolled away from the files in
-    /// turn), else the next file in order within that window. A view that overlaps the window fills
-    /// in order, so no more than the window's files are ever decoded ahead of the one waited for.
-    int nextOrderedLocked() {
+    /// The next file of the ordered load not yet marked in `done`, or -1: the first such file in
+    /// view when the whole view lies beyond `ahead` files after the cursor (the user scrolled away
+    /// from the files in turn), else the next file in order within them. A view that overlaps the
+    /// window fills in order, so no more than `ahead` files are ever taken ahead of the one waited
+    /// for.
+    int nextInOrderLocked(const std::vector<bool>& done, int& sequential, int ahead) const {
         const int n = count();
-        while (nextSequential < n && started[static_cast<std::size_t>(nextSequential)])
-            ++nextSequential;
-        const int limit = cursor + window;
+        while (sequential < n && done[static_cast<std::size_t>(sequential)])
+            ++sequential;
+        const int limit = cursor + ahead;
         if (visibleFirst >= limit) {
             for (int i = visibleFirst; i <= std::min(visibleLast, n - 1); ++i) {
-                if (!started[static_cast<std::size_t>(i)])
+                if (!done[static_cast<std::size_t>(i)])
                     return i;
             }
         }
-        return nextSequential < n && nextSequential < limit ? nextSequential : -1;
+        return sequential < n && sequential < limit ? sequential : -1;
+    }
+    int nextOrderedLocked() { return nextInOrderLocked(started, nextSequential, window); }
+
+    /// The fetched file to decode next: one in view, else the lowest.
+    int nextFetchedLocked() const {
+        if (fetched.empty())
+            return -1;
+        const auto inView = fetched.lower_bound(visibleFirst);
+        if (inView != fetched.end() && inView->first <= visibleLast)
+            return inView->first;
+        return fetched.begin()->first;
     }
 
     /// Drawings for the view first, then files that came, then the ordered load.
     Pick pickLocked() {
+        Pick pick;
+        if (readsAhead) {
+            std::deque<FetchedJob>& jobs = !fetchedRedraws.empty() ? fetchedRedraws : fetchedLoads;
+            if (!jobs.empty()) {
+                pick.job = std::move(jobs.front().job);
+                pick.source = std::move(jobs.front().source);
+                jobs.pop_front();
+            } else if ((pick.index = nextFetchedLocked()) >= 0) {
+                const auto found = fetched.find(pick.index);
+                pick.source = std::move(found->second);
+                fetched.erase(found);
+                started[static_cast<std::size_t>(pick.index)] = true;
+            } else if (quickLocked()) {
+                // Reads that do not wait are done by the decoder itself, as one call: handing them
+                // over between threads would cost more than they do.
+                pick = pickReadLocked();
+                pick.readHere = pick.any();
+                if (pick.readHere)
+                    ++readers; // counted with the readers: the bound holds while they take over
+                if (pick.index >= 0)
+                    started[static_cast<std::size_t>(pick.index)] = true;
+            }
+            return pick;
+        }
+        return takeNextLocked(started, nextSequential, window);
+    }
+
+    /// The next piece of work not yet taken in the stage that `taken` marks: a drawing for the view,
+    /// a file that came, or the ordered load's next file no more than `ahead` past the cursor.
+    Pick takeNextLocked(std::vector<bool>& taken, int& sequential, int ahead) {
         Pick pick;
         if (!redraws.empty()) {
             pick.job = std::move(redraws.front());
@@ -136,14 +257,42 @@ struct FolderLoader::Run {
             pick.job = std::move(loads.front());
             loads.pop_front();
         } else {
-            pick.index = nextOrderedLocked();
+            pick.index = nextInOrderLocked(taken, sequential, ahead);
             if (pick.index >= 0)
-                started[static_cast<std::size_t>(pick.index)] = true;
+                taken[static_cast<std::size_t>(pick.index)] = true;
         }
         return pick;
     }
 
-    bool hasWorkLocked() { return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0; }
+    bool hasWorkLocked() {
+        if (readsAhead)
+            return !fetchedRedraws.empty() || !fetchedLoads.empty() || !fetched.empty() ||
+                   (quickLocked() && hasUnreadLocked());
+        return !redraws.empty() || !loads.empty() || nextOrderedLocked() >= 0;
+    }
+
+    /// What a reader fetches next, in the decoders' order; nothing while the fetched bytes waiting
+    /// for a decoder reach their bound.
+    Pick pickReadLocked() {
+        if (heldBytes >= kMostHeldBytes && heldBytes > 0)
+            return {};
+        return takeNextLocked(readStarted, nextUnread, readAheadLocked());
+    }
+
+    /// Whether reads lately did not wait: the decoders then read for themselves, no further ahead
+    /// than they decode (reading further would only take the cores from the files in view).
+    bool quickLocked() const { return waiting < kWaitingReads; }
+    int readAheadLocked() const { return quickLocked() ? window : kReadAhead; }
+    bool hasUnreadLocked() {
+        return (heldBytes < kMostHeldBytes || heldBytes == 0) &&
+               (!redraws.empty() || !loads.empty() ||
+                nextInOrderLocked(readStarted, nextUnread, readAheadLocked()) >= 0);
+    }
+
+    bool hasReadsLocked() { return readsAhead && !quickLocked() && readers < kReadsInFlight && hasUnreadLocked(); }
+
+    /// Takes note of whether a read waited for its file system.
+    void readTookLocked(bool waited) { waiting += ((waited ? 1.0 : 0.0) - waiting) / 4; }
 
     void deliverLocked(int index, LoadedFile result) {
         results[index] = std::move(result);
@@ -184,6 +333,57 @@ struct FolderLoader::Run {
             Qt::QueuedConnection);
     }
 
+    /// Starts the readers and decoders there is work for. Any thread, with the mutex held.
+    static void startWorkersLocked(const std::shared_ptr<Run>& run) {
+        if (run->cancelled.load())
+            return;
+        while (run->hasReadsLocked()) {
+            ++run->readers;
+            background::readPool()->start([run] { read(run); });
+        }
+        while (run->workers < run->maxWorkers && run->hasWorkLocked()) {
+            ++run->workers;
+            pool()->start([run] { work(run); });
+        }
+    }
+
+    static void read(const std::shared_ptr<Run>& run) {
+        background::yieldToTheWindow();
+        for (;;) {
+            Pick pick;
+            QSize size;
+            {
+                QMutexLocker lock(&run->mutex);
+                if (!run->cancelled.load() && !run->quickLocked())
+                    pick = run->pickReadLocked();
+                if (!pick.any()) {
+                    --run->readers;
+                    return;
+                }
+                size = pick.job ? pick.job->size : run->minThumbnail.isEmpty() ? run->renderSize : run->minThumbnail;
+            }
+            const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
+            const ReadClock clock;
+            ThumbnailSourcePtr source = run->loader->ReadThumbnail(path, size);
+            const bool waited = clock.waited();
+            QMutexLocker lock(&run->mutex);
+            if (run->cancelled.load()) {
+                --run->readers;
+                lock.unlock();
+                return; // what it read goes with it
+            }
+            run->readTookLocked(waited);
+            run->heldBytes += source ? source->heldBytes() : 0;
+            if (!pick.job)
+                run->fetched.emplace(pick.index, std::move(source));
+            else if (pick.job->redraw)
+                run->fetchedRedraws.push_back(FetchedJob{std::move(*pick.job), std::move(source)});
+            else
+                run->fetchedLoads.push_back(FetchedJob{std::move(*pick.job), std::move(source)});
+            startWorkersLocked(run);
+        }
+    }
+
     static void work(const std::shared_ptr<Run>& run) {
         background::yieldToTheWindow();
         for (;;) {
@@ -201,14 +401,29 @@ struct FolderLoader::Run {
                 renderSize = run->renderSize;
                 minThumbnail = run->minThumbnail;
             }
+            if (pick.readHere) {
+                const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
+                const ReadClock clock;
+                pick.source = run->loader->ReadThumbnail(path, pick.job                 ? pick.job->size
+                                                               : minThumbnail.isEmpty() ? renderSize
+                                                                                        : minThumbnail);
+                const bool waited = clock.waited();
+                QMutexLocker lock(&run->mutex);
+                --run->readers;
+                run->readTookLocked(waited);
+                if (waited)
+                    startWorkersLocked(run); // the reads wait after all: readers take them over
+            }
+            const qint64 held = pick.readHere || !pick.source ? 0 : pick.source->heldBytes();
             LoadedFile result;
             if (pick.job)
                 result = loadThumbnail(*run->loader, pick.job->path, pick.job->size, run->background,
-                                       pick.job->redraw ? pick.job->size : QSize());
+                                       pick.job->redraw ? pick.job->size : QSize(), std::move(pick.source));
             else
-                result =
-                    loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background, minThumbnail);
+                result = loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background,
+                                       minThumbnail, std::move(pick.source));
             QMutexLocker lock(&run->mutex);
+            run->heldBytes -= held;
             if (run->cancelled.load()) {
                 --run->workers;
                 return;
@@ -217,6 +432,8 @@ struct FolderLoader::Run {
                 run->deliverLocked(*pick.job, std::move(result));
             else
                 run->deliverLocked(pick.index, std::move(result));
+            if (held > 0)
+                startWorkersLocked(run); // room for more reads
         }
     }
 };
@@ -231,7 +448,8 @@ QThreadPool* FolderLoader::pool() {
     return background::pool();
 }
 
-void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail) {
+void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail,
+                         bool network) {
     cancel();
     m_background = background;
     auto run = std::make_shared<Run>();
@@ -242,7 +460,11 @@ void FolderLoader::start(const QStringList& paths, QSize renderSize, const QColo
     run->minThumbnail = minThumbnail;
     run->maxWorkers = pool()->maxThreadCount();
     run->window = kAheadPerThread * run->maxWorkers;
+    run->readsAhead = m_loader->readsAhead();
+    run->waiting = network ? 1.0 : 0.0;
     run->started.resize(static_cast<std::size_t>(paths.size()), false);
+    if (run->readsAhead)
+        run->readStarted.resize(static_cast<std::size_t>(paths.size()), false);
     run->takenEarly.resize(static_cast<std::size_t>(paths.size()), false);
     run->notifier = this;
     m_run = std::move(run);
@@ -266,6 +488,10 @@ void FolderLoader::cancel() {
         m_run->notifier = nullptr;
         m_run->loads.clear();
         m_run->redraws.clear();
+        m_run->fetched.clear();
+        m_run->fetchedLoads.clear();
+        m_run->fetchedRedraws.clear();
+        m_run->heldBytes = 0;
     }
     m_run.reset();
 }
@@ -347,6 +573,12 @@ void FolderLoader::setRedraws(std::vector<RedrawRequest> wanted) {
     {
         QMutexLocker lock(&m_run->mutex);
         m_run->redraws.clear();
+        // Fetched, not yet drawn: the view has moved on from them too.
+        for (const Run::FetchedJob& dropped : m_run->fetchedRedraws) {
+            m_run->redrawing.remove(dropped.job.path);
+            m_run->heldBytes -= dropped.source ? dropped.source->heldBytes() : 0;
+        }
+        m_run->fetchedRedraws.clear();
         for (RedrawRequest& request : wanted)
             if (!request.size.isEmpty() && !m_run->redrawing.contains(request.path))
                 m_run->redraws.push_back(Run::Job{std::move(request.path), request.size, true});
@@ -358,7 +590,8 @@ int FolderLoader::pendingJobs() const {
     if (!m_run)
         return 0;
     QMutexLocker lock(&m_run->mutex);
-    return static_cast<int>(m_run->loads.size() + m_run->redraws.size());
+    return static_cast<int>(m_run->loads.size() + m_run->redraws.size() + m_run->fetchedLoads.size() +
+                            m_run->fetchedRedraws.size());
 }
 
 void FolderLoader::pump() {
@@ -366,10 +599,7 @@ void FolderLoader::pump() {
         return;
     std::shared_ptr<Run> run = m_run;
     QMutexLocker lock(&run->mutex);
-    while (run->workers < run->maxWorkers && run->hasWorkLocked()) {
-        ++run->workers;
-        pool()->start([run] { Run::work(run); });
-    }
+    Run::startWorkersLocked(run);
 }
 
 } // namespace thumbnails

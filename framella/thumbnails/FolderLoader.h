@@ -36,7 +36,9 @@ struct RedrawRequest {
 /// Decodes pictures for one shown folder on the program's background pool and draws their
 /// thumbnails there: the folder's files in order, at most two per thread ahead of the file its
 /// owner is waiting for (a view scrolled beyond that window first; results are kept until taken in
-/// file order),
+/// file order); with a loader that reads ahead, up to kReadsInFlight reads on the read pool fetch
+/// the files up to kReadAhead ahead of that one for the decoders (bounded by kMostHeldBytes),
+/// since a file on a network share waits tens of milliseconds for each read,
 /// single files that arrive later or were written anew, and drawings of cells that let theirs go.
 /// Drawings the view no longer needs are dropped before they start. Lives on the GUI thread; one
 /// stop (`cancel`, or destroying it) ends everything, and never waits for a worker: a file that
@@ -49,8 +51,11 @@ public:
 
     /// Starts loading `paths` with thumbnails of `renderSize` device pixels on `background`; work
     /// that was going is abandoned. `minThumbnail` is the smallest picture (device pixels) that
-    /// draws the thumbnail sharply (`renderSize` when empty).
-    void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {});
+    /// draws the thumbnail sharply (`renderSize` when empty). `network`: the files are expected to
+    /// wait for each read (a network share), so reading starts with many in flight rather than
+    /// finding that out after its first reads; either way it follows how the reads go.
+    void start(const QStringList& paths, QSize renderSize, const QColor& background, QSize minThumbnail = {},
+               bool network = false);
     /// The thumbnails are wanted at another size from now on (the view moved to a screen of
     /// another density): the files of the running load not yet started are drawn at `renderSize`,
     /// which is then also the smallest picture that draws them sharply.
@@ -88,6 +93,16 @@ public:
     static QThreadPool* pool();
     /// How many files may be decoded ahead of the one waited for, per pool thread.
     static constexpr int kAheadPerThread = 2;
+    /// With a loader that reads ahead: the most reads in flight for one folder (a share answers
+    /// each after a delay, and serves dozens at once; a local disk is not hurt by them), how many
+    /// files they may fetch ahead of the one waited for, and the most fetched bytes that may wait
+    /// for a decoder.
+    static constexpr int kReadsInFlight = 24;
+    /// How many of the recent reads must have waited for readers to read ahead; reads that do not
+    /// wait (a local disk) are done by the decoders as they go, one call per file.
+    static constexpr double kWaitingReads = 0.4;
+    static constexpr int kReadAhead = 96;
+    static constexpr qint64 kMostHeldBytes = qint64{96} << 20;
 
 Q_SIGNALS:
     /// File `index`'s result has arrived (in any order). GUI thread.
@@ -113,7 +128,8 @@ private:
 /// Loads one file for a thumbnail of `renderSize` pixels: the picture (through a thumbnail the
 /// loader has ready when it has one of at least `minThumbnail` pixels) drawn fitted and centred on
 /// `background`. Never throws: errors come back in the result. Safe on worker threads.
+/// `source`: what the loader's ReadThumbnail fetched for it, if anything.
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
-                         QSize minThumbnail);
+                         QSize minThumbnail, ThumbnailSourcePtr source = nullptr);
 
 } // namespace thumbnails

@@ -76,19 +76,20 @@ void LoadSession::start(const QString& searchPath, const QString& filter, std::s
         folderTouched();
     });
     // Listing may wait on a slow disk or a network share: it is done on the pool.
-    FolderLoader::pool()->start([box = m_replies, searchPath, filter] {
+    background::readPool()->start([box = m_replies, searchPath, filter] {
         background::yieldToTheWindow();
         try {
             // The paths are made here too: at 100,000 files that is a tenth of a second the
             // window would otherwise stand still for.
             FolderSnapshot snapshot = listFolderPaths(searchPath, filter);
+            const bool network = onNetworkStorage(searchPath);
             QStringList paths;
             paths.reserve(static_cast<qsizetype>(snapshot.size()));
             for (const FolderEntry& entry : snapshot)
                 paths.append(entry.name);
-            box->post([snapshot = std::move(snapshot), paths = std::move(paths)](LoadSession& s) mutable {
+            box->post([snapshot = std::move(snapshot), paths = std::move(paths), network](LoadSession& s) mutable {
                 if (s.m_state == State::Listing)
-                    s.listed(std::move(snapshot), std::move(paths));
+                    s.listed(std::move(snapshot), std::move(paths), network);
             });
         } catch (const AppError& error) {
             box->post([error](LoadSession& s) {
@@ -136,7 +137,7 @@ void LoadSession::listingFailed(const AppError& error) {
     endLoad();
 }
 
-void LoadSession::listed(FolderSnapshot snapshot, QStringList paths) {
+void LoadSession::listed(FolderSnapshot snapshot, QStringList paths, bool network) {
     if (m_state != State::Listing)
         return;
     const int total = static_cast<int>(snapshot.size());
@@ -156,7 +157,7 @@ void LoadSession::listed(FolderSnapshot snapshot, QStringList paths) {
         return;
     // The first files are decoded on the pool while the cells are made here: in a big folder making
     // them takes as long as drawing the first screenful. Their results are taken once the cells stand.
-    m_folder->start(m_paths, m_renderSize, m_background);
+    m_folder->start(m_paths, m_renderSize, m_background, {}, network);
     m_model.reserve(total);
     for (const QString& path : std::as_const(m_paths))
         m_model.append(path).SetVisible(true);
@@ -386,8 +387,8 @@ void LoadSession::startDiff() {
     m_touched = false;
     m_diffRunning = true;
     QSet<QString> touchedFiles = std::exchange(m_touchedFiles, {});
-    FolderLoader::pool()->start([box = m_replies, before = m_snapshot, folder = m_searchPath, filter = m_filter,
-                                 touchedFiles = std::move(touchedFiles)] {
+    background::readPool()->start([box = m_replies, before = m_snapshot, folder = m_searchPath, filter = m_filter,
+                                   touchedFiles = std::move(touchedFiles)] {
         background::yieldToTheWindow();
         Diff diff;
         try {

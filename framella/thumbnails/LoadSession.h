@@ -120,7 +120,8 @@ private:
     };
     struct Diff;
 
-    void listed(FolderSnapshot snapshot, QStringList paths);
+    /// `network`: the folder is on a network share (its reads are expected to wait).
+    void listed(FolderSnapshot snapshot, QStringList paths, bool network);
     void listingFailed(const AppError& error);
     void endLoad();
     void fileReady(int fileIndex);

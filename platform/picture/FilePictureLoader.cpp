@@ -8,12 +8,19 @@
 #include "platform/picture/FilePictures.h"
 #include "platform/picture/PictureFiles.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <new>
+
+#include <unistd.h>
 
 using namespace picture;
 
@@ -22,8 +29,14 @@ namespace {
 // Metafiles are read whole; real ones are a few hundred kilobytes.
 constexpr std::int64_t kMaxMetafileBytes = 64 * 1024 * 1024;
 
-// Where a JPEG's EXIF block and colour profile must begin and end to be found.
+// Where a JPEG's EXIF block and colour profile must begin and end to be found. It is also the first
+// read of every file: one request of a network share's largest size (a FUSE or SMB read asks at
+// most 128 KiB from a page-aligned buffer), which holds a camera photo's markers and thumbnail.
 constexpr qint64 kExifHeadBytes = 128 * 1024;
+// Files up to this size are read whole into memory ahead of decoding; larger ones are decoded
+// from the file as they are read.
+constexpr std::int64_t kMostHeldBytes = std::int64_t{256} << 20;
+constexpr std::size_t kPageBytes = 4096;
 
 /// Whether an image of `have` pixels draws a picture of `picture` pixels fitted into `box` without
 /// enlarging (a pixel of rounding allowed).
@@ -56,8 +69,7 @@ FileFormat sniffFile(QFile& file) {
     return sniffFormat(asBytes(head));
 }
 
-PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
-    QByteArray emf = readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes));
+PicturePtr metafileFromBytes(const QString& path, QByteArray emf, const DecodeLimits& limits) {
     const auto himetric = emfFrameHimetric(asBytes(emf));
     const QString problem = checkEmf(asBytes(emf));
     if (!problem.isEmpty())
@@ -67,9 +79,13 @@ PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
     return std::make_shared<const MetafilePicture>(std::move(emf), *himetric, limits);
 }
 
+PicturePtr loadMetafile(const QString& path, const DecodeLimits& limits) {
+    return metafileFromBytes(path, readPictureFile(path, std::min(limits.maxBytes, kMaxMetafileBytes)), limits);
+}
+
 /// A camera's own thumbnail of a JPEG, upright and in sRGB (it shares the photo's colour profile),
 /// when it has the photo's shape and covers `box`; null otherwise.
-QImage cameraThumbnail(QFile& file, const OpenedRaster& opened, QSize box) {
+QImage cameraThumbnail(QIODevice& file, const OpenedRaster& opened, QSize box) {
     if (!file.seek(0))
         return {};
     const QByteArray head = file.read(kExifHeadBytes);
@@ -86,6 +102,49 @@ QImage cameraThumbnail(QFile& file, const OpenedRaster& opened, QSize box) {
     return drawablePixels(std::move(thumbnail));
 }
 
+/// What FilePictureLoader::ReadThumbnail fetched.
+struct FileSource final : ThumbnailSource {
+    std::exception_ptr failure;
+    QSize minSize; // what it was read for
+    QDateTime modified;
+    std::optional<ThumbnailCache::Entry> cached; // a current entry that serves the size
+    FileFormat format = FileFormat::Unknown;
+    QByteArray bytes; // the file's first kExifHeadBytes, or all of it; empty: decoded from the file
+    bool whole = false;
+    std::optional<OpenedRaster> opened; // measured already (a camera photo served by its head)
+    qint64 heldBytes() const override { return bytes.size(); }
+};
+
+/// Reads `length` bytes at `offset` of the open file `fd` into `into`, in as few requests as the
+/// system makes of it; fewer at the end of the file. Throws the I/O error as an invalid picture.
+qint64 readFully(int fd, char* into, qint64 offset, qint64 length, const QString& path) {
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, static_cast<std::size_t>(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+/// The first `length` bytes of the open file `fd` in one request: read into a page-aligned buffer,
+/// since an unaligned one makes a file system that reads straight into it (FUSE, network shares
+/// without a page cache) split the read in two.
+QByteArray readHead(int fd, qint64 length, const QString& path) {
+    const std::size_t capacity = (static_cast<std::size_t>(length) + kPageBytes - 1) / kPageBytes * kPageBytes;
+    const std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(kPageBytes, std::max(capacity, kPageBytes))), &std::free);
+    if (!buffer)
+        throw std::bad_alloc();
+    const qint64 n = readFully(fd, buffer.get(), 0, length, path);
+    return QByteArray(buffer.get(), static_cast<qsizetype>(n));
+}
+
 } // namespace
 
 FilePictureLoader::FilePictureLoader(std::shared_ptr<PixelCache> cache, DecodeLimits limits,
@@ -99,55 +158,151 @@ FilePictureLoader::~FilePictureLoader() {
 }
 
 PictureThumbnail FilePictureLoader::LoadThumbnail(const QString& path, QSize minSize) const {
+    return DecodeThumbnail(path, minSize, ReadThumbnail(path, minSize));
+}
+
+std::optional<PictureThumbnail> FilePictureLoader::fromCacheEntry(const QString& path, QSize minSize,
+                                                                  const ThumbnailCache::Entry& entry) const {
+    const FileFormat format = formatOfMimeType(entry.mimeType);
+    if (format == FileFormat::Unknown || entry.pictureSize.isEmpty() ||
+        !fitsLimits(entry.pictureSize.width(), entry.pictureSize.height(), 4, m_limits) ||
+        !covers(entry.image.size(), entry.pictureSize, minSize))
+        return std::nullopt;
+    RasterSource source{path, format, entry.pictureSize};
+    return PictureThumbnail{
+        std::make_shared<const RasterFilePicture>(std::move(source), kindOf(format), m_cache, m_limits, QImage()),
+        entry.image};
+}
+
+std::optional<OpenedRaster> FilePictureLoader::headServes(const QString& path, const QByteArray& head,
+                                                          QSize minSize) const {
+    QByteArray data = head;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        const auto embedded = findEmbeddedThumbnail(asBytes(head));
+        if (!embedded)
+            return std::nullopt;
+        OpenedRaster opened = openRaster(buffer, path, FileFormat::Jpeg, m_limits);
+        QByteArray jpeg = embedded->jpeg;
+        QBuffer thumbnail(&jpeg);
+        thumbnail.open(QIODevice::ReadOnly);
+        QImageReader reader(&thumbnail, "jpeg");
+        const QSize stored = opened.quarterTurned ? opened.source.uprightSize.transposed() : opened.source.uprightSize;
+        if (!acceptEmbeddedThumbnail(reader.size(), stored,
+                                     embedded->orientation >= 5 ? minSize.transposed() : minSize))
+            return std::nullopt;
+        return opened;
+    } catch (const AppError&) {
+        return std::nullopt; // its markers go on beyond the head: the whole file is read
+    }
+}
+
+ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize minSize) const {
     const InFlightCalls::Scope call(m_calls);
+    auto source = std::make_unique<FileSource>();
+    source->minSize = minSize;
     try {
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists() || info.isDir())
             throwFileNotFound(path);
-        const QDateTime modified = info.lastModified();
+        source->modified = info.lastModified();
         const int side = m_thumbnails ? ThumbnailCache::flavourSide(minSize) : 0;
         if (side > 0) {
-            const auto entry = m_thumbnails->read(path, modified, side);
-            const FileFormat format = entry ? formatOfMimeType(entry->mimeType) : FileFormat::Unknown;
-            if (format != FileFormat::Unknown && !entry->pictureSize.isEmpty() &&
-                fitsLimits(entry->pictureSize.width(), entry->pictureSize.height(), 4, m_limits) &&
-                covers(entry->image.size(), entry->pictureSize, minSize)) {
-                RasterSource source{path, format, entry->pictureSize};
-                return {std::make_shared<const RasterFilePicture>(std::move(source), kindOf(format), m_cache, m_limits,
-                                                                  QImage()),
-                        entry->image};
+            auto entry = m_thumbnails->read(path, source->modified, side);
+            if (entry && fromCacheEntry(path, minSize, *entry)) {
+                source->cached = std::move(entry);
+                return source;
             }
         }
-
         QFile file(path);
         openPictureFile(file);
-        const FileFormat format = sniffFile(file);
-        if (format == FileFormat::Unknown || format == FileFormat::Emf) {
-            file.close();
+        const qint64 size = file.size();
+        source->bytes = readHead(file.handle(), std::min(size, kExifHeadBytes), path);
+        source->whole = source->bytes.size() >= size;
+        source->format = sniffFormat(asBytes(source->bytes));
+        if (source->whole || source->format == FileFormat::Unknown)
+            return source;
+        if (source->format == FileFormat::Jpeg && (source->opened = headServes(path, source->bytes, minSize)))
+            return source;
+        const std::int64_t most = source->format == FileFormat::Emf ? std::min(m_limits.maxBytes, kMaxMetafileBytes)
+                                                                    : std::min(m_limits.maxBytes, kMostHeldBytes);
+        if (size > most) {
+            source->bytes.clear(); // decoded from the file
+            return source;
+        }
+        // The rest in one read: the system splits it into the largest requests it makes.
+        QByteArray all(static_cast<qsizetype>(size), Qt::Uninitialized);
+        std::memcpy(all.data(), source->bytes.constData(), static_cast<std::size_t>(source->bytes.size()));
+        const qint64 head = source->bytes.size();
+        const qint64 rest = readFully(file.handle(), all.data() + head, head, size - head, path);
+        all.truncate(static_cast<qsizetype>(head + rest));
+        source->bytes = std::move(all);
+        source->whole = true;
+    } catch (...) {
+        source->failure = std::current_exception();
+        source->bytes = QByteArray();
+    }
+    return source;
+}
+
+PictureThumbnail FilePictureLoader::DecodeThumbnail(const QString& path, QSize minSize,
+                                                    ThumbnailSourcePtr fetched) const {
+    auto* source = dynamic_cast<FileSource*>(fetched.get());
+    if (!source || source->minSize != minSize)
+        return LoadThumbnail(path, minSize); // read for another size (the view moved to another screen)
+    const InFlightCalls::Scope call(m_calls);
+    try {
+        if (source->failure)
+            std::rethrow_exception(source->failure);
+        if (source->cached) {
+            if (auto cached = fromCacheEntry(path, minSize, *source->cached))
+                return std::move(*cached);
+        }
+        if (source->format == FileFormat::Unknown)
+            throwInvalidPicture(path, QStringLiteral("not a picture format we read"));
+        if (source->format == FileFormat::Emf) {
+            if (source->whole)
+                return {metafileFromBytes(path, std::move(source->bytes), m_limits), {}};
             return {LoadPicture(path), {}};
         }
-        // The same measuring as every other view, so the grid refuses what they refuse.
-        const QSize box = side > 0 ? QSize(side, side) : minSize;
-        OpenedRaster opened = openRaster(file, format, m_limits, box);
-        const QSize upright = opened.source.uprightSize;
-        QImage image = std::move(opened.pixels);
-        if (image.isNull() && format == FileFormat::Jpeg)
-            image = cameraThumbnail(file, opened, minSize);
-        file.close();
-        if (image.isNull()) {
-            // Decoded for the thumbnail only: handed out, not kept in the pixel cache. It is shrunk
-            // once for the cache entry and once for the drawing, each straight from the decode.
-            image = decodeRasterCovering(opened.source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright),
-                                         m_limits);
+        if (!source->bytes.isEmpty()) {
+            QByteArray bytes = source->bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            return rasterThumbnail(buffer, path, source->format, minSize, source->modified,
+                                   source->whole ? source->bytes : QByteArray(), std::move(source->opened));
         }
-        if (side > 0 && covers(image.size(), upright, QSize(side, side)) && worthCaching(upright, side))
-            m_thumbnails->write(path, modified, side, {image, upright, mimeType(format)});
-        return {std::make_shared<const RasterFilePicture>(std::move(opened.source), kindOf(format), m_cache, m_limits,
-                                                          QImage()),
-                image};
+        QFile file(path);
+        openPictureFile(file);
+        return rasterThumbnail(file, path, source->format, minSize, source->modified, {});
     } catch (const std::bad_alloc&) {
         throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"), QStringLiteral("PictureLoader"));
     }
+}
+
+PictureThumbnail FilePictureLoader::rasterThumbnail(QIODevice& device, const QString& path, FileFormat format,
+                                                    QSize minSize, const QDateTime& modified, const QByteArray& whole,
+                                                    std::optional<OpenedRaster> measured) const {
+    const int side = m_thumbnails ? ThumbnailCache::flavourSide(minSize) : 0;
+    // The same measuring as every other view, so the grid refuses what they refuse.
+    const QSize box = side > 0 ? QSize(side, side) : minSize;
+    OpenedRaster opened = measured ? std::move(*measured) : openRaster(device, path, format, m_limits, box);
+    const QSize upright = opened.source.uprightSize;
+    QImage image = std::move(opened.pixels);
+    if (image.isNull() && format == FileFormat::Jpeg)
+        image = cameraThumbnail(device, opened, minSize);
+    if (image.isNull()) {
+        // Decoded for the thumbnail only: handed out, not kept in the pixel cache. It is shrunk
+        // once for the cache entry and once for the drawing, each straight from the decode.
+        image = decodeRasterCovering(opened.source, upright.scaled(box, Qt::KeepAspectRatio).boundedTo(upright),
+                                     m_limits, whole);
+    }
+    if (side > 0 && covers(image.size(), upright, QSize(side, side)) && worthCaching(upright, side))
+        m_thumbnails->write(path, modified, side, {image, upright, mimeType(format)});
+    return {std::make_shared<const RasterFilePicture>(std::move(opened.source), kindOf(format), m_cache, m_limits,
+                                                      QImage()),
+            image};
 }
 
 PicturePtr FilePictureLoader::LoadPicture(const QString& path) const {

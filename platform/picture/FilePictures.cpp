@@ -116,11 +116,19 @@ QImage readWithQt(QIODevice& device, const QString& name, FileFormat format, QSi
     return image;
 }
 
-QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
+QImage decodeUnchecked(const RasterSource& source, QSize wanted, const DecodeLimits& limits,
+                       const QByteArray& held = {}) {
     if (qtReaderName(source.format).isEmpty())
+        return drawablePixels(decodeOwn(held.isEmpty() ? readPictureFile(source.path, limits.maxBytes) : held,
+                                        source.path, source.format, limits, wanted),
+                              wanted);
+    if (!held.isEmpty()) {
+        QByteArray data = held; // shared, not copied: the buffer only reads
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
         return drawablePixels(
-            decodeOwn(readPictureFile(source.path, limits.maxBytes), source.path, source.format, limits, wanted),
-            wanted);
+            readWithQt(buffer, source.path, source.format, wanted, limits, true, [&] { return held; }), wanted);
+    }
     QFile file(source.path);
     openPictureFile(file);
     return drawablePixels(readWithQt(file, source.path, source.format, wanted, limits, true,
@@ -148,18 +156,22 @@ QImage drawablePixels(QImage image, QSize atMost) {
 }
 
 OpenedRaster openRaster(QFile& file, FileFormat format, const DecodeLimits& limits, QSize box) {
-    const QString path = file.fileName();
+    return openRaster(file, file.fileName(), format, limits, box);
+}
+
+OpenedRaster openRaster(QIODevice& file, const QString& path, FileFormat format, const DecodeLimits& limits,
+                        QSize box) {
     try {
         OpenedRaster opened;
         opened.source = RasterSource{path, format, {}};
         if (format == FileFormat::Bmp || format == FileFormat::Pcx) {
             opened.pixels =
-                drawablePixels(decodeOwn(readOpenedPictureFile(file, limits.maxBytes), path, format, limits));
+                drawablePixels(decodeOwn(readOpenedPictureFile(file, path, limits.maxBytes), path, format, limits));
             opened.source.uprightSize = opened.pixels.size();
             return opened;
         }
         if (isHeif(format)) {
-            const QByteArray bytes = readOpenedPictureFile(file, limits.maxBytes);
+            const QByteArray bytes = readOpenedPictureFile(file, path, limits.maxBytes);
             const HeifSize size = heifSize(asBytes(bytes), limits);
             if (!size.error.isEmpty())
                 throwInvalidPicture(path, size.error);
@@ -185,6 +197,19 @@ OpenedRaster openRaster(QFile& file, FileFormat format, const DecodeLimits& limi
     }
 }
 
+namespace {
+
+QImage decodeRasterHeld(const RasterSource& source, QSize wanted, const DecodeLimits& limits, const QByteArray& held) {
+    wanted = wanted.boundedTo(source.uprightSize).expandedTo(QSize(1, 1));
+    try {
+        return decodeUnchecked(source, wanted, limits, held);
+    } catch (const std::bad_alloc&) {
+        throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
+    }
+}
+
+} // namespace
+
 QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
     wanted = wanted.boundedTo(source.uprightSize).expandedTo(QSize(1, 1));
     try {
@@ -194,27 +219,28 @@ QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits
     }
 }
 
-QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits) {
+QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits,
+                            const QByteArray& held) {
     const QSize full = source.uprightSize;
     if (isHeif(source.format) && !full.isEmpty()) {
         // Its own thumbnail when that covers the size, handed out unshrunk.
         try {
-            return drawablePixels(
-                decodeOwn(readPictureFile(source.path, limits.maxBytes), source.path, source.format, limits, atLeast));
+            return drawablePixels(decodeOwn(held.isEmpty() ? readPictureFile(source.path, limits.maxBytes) : held,
+                                            source.path, source.format, limits, atLeast));
         } catch (const std::bad_alloc&) {
             throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
         }
     }
     if (source.format != FileFormat::Jpeg || full.isEmpty())
-        return decodeRaster(source, full, limits);
+        return decodeRasterHeld(source, full, limits, held);
     // The reader picks its reduction by whole divisions of the stored size, so asking for exactly
     // the reduced size (rounded down) gets the decoder's own output without a further scaling.
     for (const int n : {8, 4, 2}) {
         const QSize reduced(full.width() / n, full.height() / n);
         if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height())
-            return decodeRaster(source, reduced, limits);
+            return decodeRasterHeld(source, reduced, limits, held);
     }
-    return decodeRaster(source, full, limits);
+    return decodeRasterHeld(source, full, limits, held);
 }
 
 QImage decodePictureBytes(const QByteArray& bytes, const QString& name, FileFormat format, const DecodeLimits& limits,

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QFile;
+class QIODevice;
 
 namespace picture {
 
@@ -43,6 +44,9 @@ struct OpenedRaster {
 /// hands out pixels that draw it fitted into `box`, through its own thumbnail when that serves.
 /// Thread-safe for different files.
 OpenedRaster openRaster(QFile& file, FileFormat format, const DecodeLimits& limits, QSize box = {});
+/// The same for a file's bytes open in `device` (read from memory), `path` naming the file.
+OpenedRaster openRaster(QIODevice& device, const QString& path, FileFormat format, const DecodeLimits& limits,
+                        QSize box = {});
 
 /// Decodes the picture at `source` at (about) `wanted` pixels, upright, in sRGB: JPEGs decode at
 /// 1/2, 1/4 or 1/8 scale when that is enough, other formats decode whole and are shrunk smoothly.
@@ -52,8 +56,10 @@ QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits
 /// to the caller (two in a row would blur fine detail): a JPEG at the smallest of the decoder's
 /// own reductions (1/2, 1/4, 1/8) that still covers `atLeast`, a HEIF picture through its own
 /// thumbnail when that covers it, other formats whole. Upright, sRGB; throws as decodeRaster does.
-/// Thread-safe.
-QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits);
+/// `held`, when not empty, is the whole file already read into memory: it is decoded instead of
+/// the file. Thread-safe.
+QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits,
+                            const QByteArray& held = {});
 
 /// Decodes a whole picture held in memory (`format` as sniffFormat found it) as the views decode a
 /// file: the same decoders, the same salvage of damaged JPEG data, the same sRGB conversion and the

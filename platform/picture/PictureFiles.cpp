@@ -47,11 +47,15 @@ QByteArray readPictureFile(const QString& path, std::int64_t maxBytes) {
 }
 
 QByteArray readOpenedPictureFile(QFile& file, std::int64_t maxBytes) {
-    const QString path = file.fileName();
-    if (file.size() > maxBytes)
+    return readOpenedPictureFile(file, file.fileName(), maxBytes);
+}
+
+QByteArray readOpenedPictureFile(QIODevice& device, const QString& path, std::int64_t maxBytes) {
+    if (device.size() > maxBytes)
         throwInvalidPicture(path, QStringLiteral("too large for memory"));
-    QByteArray bytes = file.seek(0) ? file.readAll() : QByteArray();
-    if (file.error() != QFile::NoError)
+    QByteArray bytes = device.seek(0) ? device.readAll() : QByteArray();
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (file && file->error() != QFile::NoError)
         throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
     if (bytes.isEmpty())
         throwInvalidPicture(path, QStringLiteral("empty file"));

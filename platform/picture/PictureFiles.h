@@ -11,6 +11,7 @@
 #include <span>
 
 class QFile;
+class QIODevice;
 
 namespace picture {
 
@@ -38,6 +39,9 @@ void openPictureFile(QFile& file);
 QByteArray readPictureFile(const QString& path, std::int64_t maxBytes);
 /// The same from a file opened with openPictureFile, read from its start.
 QByteArray readOpenedPictureFile(QFile& file, std::int64_t maxBytes);
+/// The same from any open device (a file, or a file's bytes held in memory), `path` naming it in
+/// errors.
+QByteArray readOpenedPictureFile(QIODevice& device, const QString& path, std::int64_t maxBytes);
 
 inline std::span<const std::byte> asBytes(const QByteArray& bytes) {
     return {reinterpret_cast<const std::byte*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};

@@ -17,6 +17,16 @@ struct PictureThumbnail {
     QImage image; ///< null: draw the picture itself
 };
 
+/// What the reading step of a thumbnail fetched (the loader's own kind; callers only hand it back):
+/// the file's status, its cached thumbnail, or the bytes the decoding needs.
+class ThumbnailSource {
+public:
+    virtual ~ThumbnailSource() = default;
+    /// Bytes of the file held in memory (what a caller bounds its reading ahead by).
+    virtual qint64 heldBytes() const = 0;
+};
+using ThumbnailSourcePtr = std::unique_ptr<ThumbnailSource>;
+
 /// Loads picture files into Picture handles. Thread-safe: the thumbnail list calls it from worker
 /// threads. Formats are recognised by content, not by extension.
 class PictureLoader {
@@ -34,6 +44,27 @@ public:
     virtual PictureThumbnail LoadThumbnail(const QString& path, QSize minSize) const {
         Q_UNUSED(minSize);
         return {LoadPicture(path), {}};
+    }
+
+    /// Whether LoadThumbnail comes apart into ReadThumbnail and DecodeThumbnail, so that a caller
+    /// can keep many reads in flight (a network share answers each after a delay) while it decodes
+    /// on as many threads as there are cores.
+    virtual bool readsAhead() const { return false; }
+    /// The waiting part of LoadThumbnail: everything it asks of the file system (the file's status,
+    /// its cached thumbnail, the bytes the decoding needs, in few large reads), and little computing.
+    /// Never throws: a failure is kept in the source, and DecodeThumbnail throws it. Null when the
+    /// loader does not read ahead.
+    virtual ThumbnailSourcePtr ReadThumbnail(const QString& path, QSize minSize) const {
+        Q_UNUSED(path);
+        Q_UNUSED(minSize);
+        return nullptr;
+    }
+    /// The decoding part: LoadThumbnail's result from what ReadThumbnail fetched, without waiting on
+    /// the file again (a cached thumbnail may be written). Throws as LoadThumbnail does. Without a
+    /// source it is LoadThumbnail.
+    virtual PictureThumbnail DecodeThumbnail(const QString& path, QSize minSize, ThumbnailSourcePtr source) const {
+        Q_UNUSED(source);
+        return LoadThumbnail(path, minSize);
     }
 };
 

@@ -62,3 +62,11 @@ add_test(NAME framella_e2e_hung_share
                  ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(framella_e2e_hung_share PROPERTIES TIMEOUT 120 LABELS e2e SKIP_RETURN_CODE 77
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache-hung-share")
+
+# A folder on a share whose listing takes long: the window takes input meanwhile, and closing it
+# during the listing ends the program within a second. Skipped where FUSE mounts cannot be made.
+add_test(NAME framella_e2e_slow_listing
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_slow_listing.sh $<TARGET_FILE:framella>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_slow_listing PROPERTIES TIMEOUT 120 LABELS e2e SKIP_RETURN_CODE 77
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache-slow-listing")

@@ -3,8 +3,8 @@
 # slowfs.sh: the slow network share of the benchmarks and tests (bench/share/slowfs.py) as its users
 # meet it through scripts/lib.sh: it serves the folder's files unchanged and read-only, makes each
 # request wait its delay, also on a second reading, serves many requests at once, lets reads of
-# chosen files hang until the reader is killed or the share unmounted, leaves nothing mounted, and
-# says why where it cannot mount.
+# chosen files hang until the reader is killed or the share unmounted, says in a listing what each
+# entry is (unless told not to), leaves nothing mounted, and says why where it cannot mount.
 # Skipped (exit 77) with the reason where FUSE mounts cannot be made.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -100,6 +100,23 @@ ls "$mnt/2024 trip" >/dev/null
 parts=$(awk -F '\t' '$3 == "readdir_from" && $4 == "/2024 trip"' "$log" | wc -l)
 [ "$parts" -ge 2 ] || fail "600 names came in $parts listing request(s), not in a request of their own each part"
 share_unmount "$mnt"
+
+echo "== listings say what each entry is, as SMB and NFS listings do, unless told not to (at ${SECONDS} s)"
+# find -type f takes the type from the listing when it is there, and asks each entry's status when not.
+for types in given left-out; do
+    : >"$log"
+    option=()
+    [ "$types" = left-out ] && option=(--no-types)
+    share_mount "$src" "$mnt" --read-ms 0 --status-ms 0 --log "$log" "${option[@]}"
+    files=$(find "$mnt/2024 trip" -maxdepth 1 -type f | wc -l)
+    [ "$files" = 601 ] || fail "find saw $files files in the share's folder of 601 (types $types)"
+    statuses=$(awk -F '\t' '$3 == "getattr" && $4 ~ /IMG_/' "$log" | wc -l)
+    case $types in
+    given) [ "$statuses" = 0 ] || fail "a listing with types still cost $statuses statuses" ;;
+    left-out) [ "$statuses" -ge 600 ] || fail "a listing without types cost only $statuses statuses of 600 files" ;;
+    esac
+    share_unmount "$mnt"
+done
 
 echo "== requests are served at once, not one after another (at ${SECONDS} s)"
 : >"$log"

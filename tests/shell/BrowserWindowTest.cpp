@@ -38,6 +38,8 @@
 #include <QThreadPool>
 #include <QToolBar>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,9 +269,15 @@ TEST_F(BrowserWindowTest, ChoosingAFolderLoadsItWithProgressAndSetsTheCaption) {
     EXPECT_EQ(list->ItemCount(), 3);
     EXPECT_TRUE(reporter.titles.isEmpty());
 
-    // A folder without pictures empties the grid and keeps the last progress texts.
+    // A folder without pictures empties the grid and keeps the last progress texts; while it is
+    // listed (a network share takes a while) the progress display says it is searching.
     const PictureFolder empty({"readme.txt"});
+    QString whileListing;
+    QTimer::singleShot(0, [&] { // posted before the listing's end
+        whileListing = w.prgImageLoading()->Title() + " / " + w.prgImageLoading()->Status();
+    });
     select(empty.path());
+    EXPECT_EQ(whileListing, "Searching in " + empty.path() + " / ");
     EXPECT_EQ(w.windowTitle(), empty.path() + kProfessional);
     EXPECT_EQ(list->ItemCount(), 0);
     EXPECT_EQ(w.prgImageLoading()->Title(), "Total of 3 image(s) found.");

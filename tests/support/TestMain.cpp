@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Shared main of the unit tests: an offscreen QApplication with a fixed style, palette and font, so
 // widget tests see the same pixels everywhere.
+#include "common/BackgroundWork.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -8,6 +10,8 @@
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -17,5 +21,8 @@ int main(int argc, char** argv) {
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the programs end: reads and decodes still running finish before the application goes.
+    background::shutdown(std::chrono::seconds(10));
+    return result;
 }

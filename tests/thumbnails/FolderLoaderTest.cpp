@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "framella/thumbnails/FolderLoader.h"
 #include "ThumbNailTestSupport.h"
+#include "common/BackgroundWork.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
 #include "tests/support/FakePictureLoader.h"
@@ -8,6 +9,7 @@
 #include <QMutex>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
@@ -285,4 +287,155 @@ TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellCome
     ASSERT_SOON(!first->pictureImage().isNull());
     EXPECT_TRUE(first->loadFailure().isEmpty());
     EXPECT_LT(pictureArea().percentOfColour, 50);
+}
+
+namespace {
+
+/// A loader that reads ahead, as the real one does: its reads wait at a gate (a share that has not
+/// answered yet); it counts the reads and decodes in flight and checks that each decode gets the
+/// bytes read for its own file.
+class ReadAheadLoader final : public PictureLoader {
+public:
+    struct Fetched final : ThumbnailSource {
+        explicit Fetched(QString p) : path(std::move(p)) {}
+        qint64 heldBytes() const override { return 128 * 1024; }
+        QString path;
+    };
+
+    PicturePtr LoadPicture(const QString& path) const override { return pictures.LoadPicture(path); }
+    bool readsAhead() const override { return true; }
+    ThumbnailSourcePtr ReadThumbnail(const QString& path, QSize) const override {
+        QMutexLocker lock(&mutex);
+        reads << path;
+        mostReading = std::max(mostReading, ++reading);
+        while (!open)
+            opened.wait(&mutex);
+        if (delayMs > 0) {
+            lock.unlock();
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+            lock.relock();
+        }
+        --reading;
+        return std::make_unique<Fetched>(path);
+    }
+    PictureThumbnail DecodeThumbnail(const QString& path, QSize minSize, ThumbnailSourcePtr source) const override {
+        {
+            QMutexLocker lock(&mutex);
+            const auto* fetched = dynamic_cast<const Fetched*>(source.get());
+            if (!fetched || fetched->path != path)
+                unread << path;
+            decodes << path;
+            mostDecoding = std::max(mostDecoding, ++decoding);
+        }
+        PictureThumbnail result = pictures.LoadThumbnail(path, minSize);
+        QMutexLocker lock(&mutex);
+        --decoding;
+        return result;
+    }
+    void openGate() {
+        QMutexLocker lock(&mutex);
+        open = true;
+        opened.wakeAll();
+    }
+    int readCount() const {
+        QMutexLocker lock(&mutex);
+        return static_cast<int>(reads.size());
+    }
+    int readingNow() const {
+        QMutexLocker lock(&mutex);
+        return reading;
+    }
+
+    FakePictureLoader pictures;
+    mutable QMutex mutex;
+    mutable QWaitCondition opened;
+    bool open = false;
+    int delayMs = 0; // how long each read waits once the gate is open
+    mutable QStringList reads, decodes, unread;
+    mutable int reading = 0, mostReading = 0, decoding = 0, mostDecoding = 0;
+};
+
+} // namespace
+
+TEST(FolderLoaderReadAheadTest, ManyReadsInFlightAheadOfTheDecodesWhichKeepToTheCores) {
+    auto loader = std::make_shared<ReadAheadLoader>();
+    const QStringList paths = numberedPaths(300);
+    FolderLoader folder(loader);
+    folder.start(paths, QSize(20, 20), Qt::white, {}, true); // a folder on a network share
+    // The share has not answered: as many reads wait as one folder may keep in flight, no more.
+    ASSERT_SOON(loader->readingNow() == FolderLoader::kReadsInFlight);
+    EXPECT_EQ(loader->readCount(), FolderLoader::kReadsInFlight);
+
+    // It answers, each read after a few milliseconds: reading goes as far ahead of the file waited
+    // for as it may, decoding follows.
+    loader->delayMs = 5;
+    loader->openGate();
+    ASSERT_SOON(folder.isReady(FolderLoader::kReadAhead - 1));
+    background::readPool()->waitForDone();
+    FolderLoader::pool()->waitForDone();
+    EXPECT_EQ(loader->readCount(), FolderLoader::kReadAhead) << "nothing is read beyond the files ahead";
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_SOON(folder.isReady(i)) << i;
+        const thumbnails::LoadedFile file = folder.take(i);
+        ASSERT_TRUE(file.picture) << i;
+        EXPECT_EQ(file.image.size(), QSize(20, 20));
+    }
+    background::readPool()->waitForDone();
+    FolderLoader::pool()->waitForDone();
+    QMutexLocker lock(&loader->mutex);
+    EXPECT_EQ(loader->reads.size(), 300) << "each file is read once";
+    EXPECT_EQ(loader->decodes.size(), 300) << "each file is decoded once";
+    EXPECT_TRUE(loader->unread.isEmpty())
+        << "decoded without its own bytes: " << loader->unread.join(' ').toStdString();
+    EXPECT_LE(loader->mostDecoding, FolderLoader::pool()->maxThreadCount()) << "decoding keeps to the cores";
+    EXPECT_EQ(loader->mostReading, FolderLoader::kReadsInFlight);
+}
+
+TEST(FolderLoaderReadAheadTest, CancellingDropsTheReadsNotYetAnsweredAndWaitsForNone) {
+    auto loader = std::make_shared<ReadAheadLoader>();
+    FolderLoader folder(loader);
+    QList<int> ready;
+    QObject::connect(&folder, &FolderLoader::fileReady, [&](int index) { ready << index; });
+    folder.start(numberedPaths(300), QSize(20, 20), Qt::white, {}, true);
+    ASSERT_SOON(loader->readingNow() == FolderLoader::kReadsInFlight);
+    folder.cancel(); // returns while every read still waits
+    EXPECT_EQ(loader->readingNow(), FolderLoader::kReadsInFlight);
+    loader->openGate();
+    background::readPool()->waitForDone();
+    FolderLoader::pool()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader->readCount(), FolderLoader::kReadsInFlight) << "no read started after the stop";
+    QMutexLocker lock(&loader->mutex);
+    EXPECT_TRUE(loader->decodes.isEmpty()) << "what the answered reads brought was decoded";
+    EXPECT_TRUE(ready.isEmpty());
+}
+
+TEST(FolderLoaderReadAheadTest, ReadsThatWaitAreKeptInFlightByTheDozenReadsThatDoNotGoWithTheDecodes) {
+    // A folder not known to be on a share: reading starts with a few and follows how the reads go.
+    struct Case {
+        const char* name;
+        int delayMs;
+        int fewest, most; // reads in flight at the busiest
+    } cases[] = {
+        {"each read waits 10 ms (a share the program did not recognise)", 10, FolderLoader::kReadsInFlight,
+         FolderLoader::kReadsInFlight},
+        {"reads that cost only processor time (a local disk): read by the decoders", 0, 1,
+         FolderLoader::pool()->maxThreadCount()},
+    };
+    for (const Case& c : cases) {
+        auto loader = std::make_shared<ReadAheadLoader>();
+        loader->delayMs = c.delayMs;
+        loader->openGate();
+        FolderLoader folder(loader);
+        folder.start(numberedPaths(300), QSize(20, 20), Qt::white);
+        for (int i = 0; i < 300; ++i) {
+            ASSERT_SOON(folder.isReady(i)) << c.name << " " << i;
+            folder.take(i);
+        }
+        background::readPool()->waitForDone();
+        FolderLoader::pool()->waitForDone();
+        QMutexLocker lock(&loader->mutex);
+        EXPECT_GE(loader->mostReading, c.fewest) << c.name;
+        EXPECT_LE(loader->mostReading, c.most) << c.name;
+    }
 }

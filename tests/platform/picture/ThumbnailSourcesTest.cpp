@@ -363,3 +363,55 @@ TEST_F(ThumbnailSourcesTest, PicturesNoLargerThanAnEntryAreNotCached) {
             << c.size.width() << "x" << c.size.height();
     }
 }
+
+TEST_F(ThumbnailSourcesTest, ReadingFetchesWhatTheDecodeNeedsInOneGoAndTheDecodeTouchesTheFileNoMore) {
+    // Photos larger than the first read: noise does not compress, so each is several hundred KiB.
+    QImage noise(800, 600, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (state = state * 1664525u + 1013904223u) >> 8);
+    const QByteArray camera = cameraJpeg(noise, halves({160, 120}, Qt::green, Qt::blue), 1);
+    const QByteArray plain = jpegOf(noise);
+    ASSERT_GT(plain.size(), 3 * 128 * 1024);
+    constexpr qint64 kHead = 128 * 1024;
+    struct Case {
+        const char* name;
+        const QByteArray& bytes;
+        QSize box;
+        bool cached; // read a second time, with the entry the first load left in the disk cache
+        qint64 held;
+        QSize image;
+    } cases[] = {
+        {"a camera photo whose thumbnail serves: its head only", camera, {97, 82}, false, kHead, {160, 120}},
+        {"a thumbnail too small for the box: the whole file", camera, {194, 164}, false, camera.size(), {400, 300}},
+        {"no thumbnail of its own: the whole file", plain, {97, 82}, false, plain.size(), {200, 150}},
+        {"a current cache entry: no byte of the file", plain, {97, 82}, true, 0, {128, 96}},
+    };
+    for (const Case& c : cases) {
+        const QString path = pictures.filePath(QStringLiteral("%1.jpg").arg(QString::fromLatin1(c.name)));
+        writeFile(path, c.bytes);
+        const FilePictureLoader loader;
+        if (c.cached)
+            (void)loader.LoadThumbnail(path, c.box);
+        ThumbnailSourcePtr source = loader.ReadThumbnail(path, c.box);
+        ASSERT_TRUE(source) << c.name;
+        EXPECT_EQ(source->heldBytes(), c.held) << c.name;
+        // Gone after the reading step: the decoding must not need it again.
+        ASSERT_TRUE(QFile::remove(path));
+        const PictureThumbnail loaded = loader.DecodeThumbnail(path, c.box, std::move(source));
+        ASSERT_TRUE(loaded.picture) << c.name;
+        EXPECT_EQ(loaded.picture->widthHimetric(), 21167) << c.name; // 800 pixels
+        EXPECT_EQ(loaded.image.size(), c.image) << c.name;
+    }
+
+    // A file that is missing when it is read fails when it is decoded, as a load fails.
+    const FilePictureLoader loader;
+    ThumbnailSourcePtr missing = loader.ReadThumbnail(pictures.filePath(QStringLiteral("gone.jpg")), {97, 82});
+    try {
+        (void)loader.DecodeThumbnail(pictures.filePath(QStringLiteral("gone.jpg")), {97, 82}, std::move(missing));
+        ADD_FAILURE() << "a missing file decoded";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), errors::kFileNotFound);
+    }
+}
