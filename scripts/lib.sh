@@ -340,3 +340,63 @@ e2e_cleanup() {
     stop_xvfb
     rm -rf "$work"
 }
+
+# The end-to-end tests on a slow share (after e2e_begin, with the program under test in $binary).
+
+# share_e2e_open COUNT SLOWFS_OPTION...: makes COUNT small photos, serves them through slowfs at
+# $work/home/Share with the options given, starts Xvfb and a copy of the program (its INI beside it,
+# in $ini), and chooses the share in the folder tree with the keyboard as a person would. Sets
+# $share, $ini, $app and $wid.
+share_e2e_open() {
+    local count=$1 i
+    shift
+    mkdir -p "$work/program" "$work/home/.config" "$work/home/Share" "$work/source"
+    cp "$binary" "$work/program/framella"
+    ini="$work/program/framella.INI"
+    for i in $(seq 1 "$count"); do
+        /usr/bin/convert -size 320x240 "xc:#$((i % 2))0a0$((i % 3))0" "$work/source/photo$i.jpg"
+    done
+    share="$work/home/Share"
+    share_mount "$work/source" "$share" "$@" || fail "the share could not be mounted"
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+    start_xvfb
+    "$work/program/framella" >>"$work/framella.log" 2>&1 &
+    app=$!
+    wid=$(wait_window "$app" 60) || fail "no window"
+    xdotool windowfocus "$wid" 2>/dev/null || true
+    # The tree starts on the home folder: open it and move to its only visible folder, the share.
+    xdotool key Right
+    sleep 3 # the branch is read in the background
+    xdotool key Down
+}
+
+# threads_waiting_on_share: how many of $app's threads wait for an answer of a FUSE file system.
+threads_waiting_on_share() {
+    local n=0 task
+    for task in /proc/"$app"/task/*; do
+        [ "$(cat "$task/wchan" 2>/dev/null)" = request_wait_answer ] && n=$((n + 1))
+    done
+    echo "$n"
+}
+
+# share_e2e_close_within_a_second WHILE: closes $wid once, as a window manager does, and fails unless
+# $app ends within a second of that request (timed from when it was sent), with status 0 and its
+# splitter positions saved in $ini. WHILE says what the program was doing, for the messages.
+share_e2e_close_within_a_second() {
+    local asked started elapsed_ms status=0
+    asked=$(date +%s%N)
+    close_window "$wid"
+    started=$(date +%s%N)
+    while kill -0 "$app" 2>/dev/null; do
+        [ $(($(date +%s%N) - started)) -gt 10000000000 ] &&
+            fail "framella still runs 10 s after its window was closed $1 ($(threads_waiting_on_share) threads wait on the share)"
+        sleep 0.01
+    done
+    elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+    wait "$app" || status=$?
+    app=""
+    echo "framella ended ${elapsed_ms} ms after the close request was sent ($((($(date +%s%N) - asked) / 1000000)) ms after close_window started), with status $status"
+    [ "$elapsed_ms" -le 1000 ] || fail "framella took ${elapsed_ms} ms to end after its window was closed $1 (at most 1000)"
+    [ "$status" = 0 ] || fail "framella exited with status $status"
+    grep -q '^Left=192' "$ini" 2>/dev/null || fail "the splitters were not saved on the way out: $(cat "$ini" 2>&1)"
+}
