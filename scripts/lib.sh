@@ -343,6 +343,16 @@ e2e_cleanup() {
 
 # The end-to-end tests on a slow share (after e2e_begin, with the program under test in $binary).
 
+# share_e2e_skip_unless_available: ends the script with 77 (skipped) and the reason where FUSE
+# shares cannot be mounted here.
+share_e2e_skip_unless_available() {
+    local why
+    if ! why=$(share_available 2>&1 >/dev/null); then
+        echo "SKIP: $why"
+        exit 77
+    fi
+}
+
 # share_e2e_open COUNT SLOWFS_OPTION...: makes COUNT small photos, serves them through slowfs at
 # $work/home/Share with the options given, starts Xvfb and a copy of the program (its INI beside it,
 # in $ini), and chooses the share in the folder tree with the keyboard as a person would. Sets

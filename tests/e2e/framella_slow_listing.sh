@@ -11,10 +11,7 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
-if ! why=$(share_available 2>&1 >/dev/null); then
-    echo "SKIP: $why"
-    exit 77
-fi
+share_e2e_skip_unless_available
 
 e2e_begin
 mkdir -p "$out"
