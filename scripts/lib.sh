@@ -14,7 +14,7 @@ FRAMELLA_PACKAGES=(
     fonts-liberation2 fonts-dejavu-core adwaita-icon-theme
     desktop-file-utils appstream dpkg-dev hicolor-icon-theme gtk-update-icon-cache
     weston qt6-wayland wl-clipboard
-    fuse3 python3-fusepy
+    fuse3 python3-fusepy python3-pyfuse3
 )
 
 as_root() {
@@ -215,8 +215,9 @@ wait_popup() {
 }
 # A folder served as a slow network share: bench/share/slowfs.py (a FUSE file system) for tests and
 # benchmarks. Callers set `trap share_unmount_all EXIT`; slowfs also unmounts by itself once the
-# shell that mounted it has ended, however it ended.
-SHARE_SLOWFS="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/bench/share/slowfs.py"
+# shell that mounted it has ended, however it ended. SHARE_SLOWFS may name another one
+# (bench/share/slowfs3.py, on libfuse3, for benchmarks).
+SHARE_SLOWFS=${SHARE_SLOWFS:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/bench/share/slowfs.py"}
 declare -gA SHARE_PIDS=() SHARE_LOGS=()
 
 # share_available: succeeds when a slowfs share can be mounted here, else says why on stderr.

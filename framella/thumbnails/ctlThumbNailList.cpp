@@ -182,7 +182,12 @@ void ctlThumbNailList::sessionFinished(const QString& searchPath, int total) {
 void ctlThumbNailList::sessionCellsChanging() {
     m_rename->finish();
     m_input->reset();
-    // The view keeps showing what it shows: the first cell in view stays where it stands.
+    // The view keeps showing what it shows: the first cell in view stays at its height. Over the
+    // batches of one burst it is the same cell, as long as the view stands as the last batch left
+    // it (the cells before it come in batches of any size, and each would move it along its row).
+    if (const ThumbNailCell* kept = itemOrNull(m_anchorIndex);
+        kept && itemRect(m_anchorIndex).top() == m_anchorOffset.y())
+        return;
     const thumbnails::PlaceRange inView = m_grid->placesInView(viewportInnerSize());
     m_anchorIndex = indexAtPlace(inView.first);
     m_anchorOffset = m_anchorIndex ? itemRect(m_anchorIndex).topLeft() : QPoint();
@@ -201,7 +206,6 @@ void ctlThumbNailList::sessionFolderChanged(const thumbnails::FolderUpdate& upda
         m_grid->moveSurface(
             QPoint(m_grid->surface().left(), std::clamp(top, -std::max(0, m_grid->verticalMaximum()), 0)));
     }
-    m_anchorIndex = 0;
     syncScrollBars();
     m_viewport->update();
     updateVisibleRange();

@@ -282,6 +282,8 @@ TEST(ImagePreview, MetafilesStaySharpAtTwoThousandPercent) {
     p.SetPicture(loader.LoadPicture(path));
     p.SetZoom(2000);
     ASSERT_TRUE(p.errorText().isEmpty()) << p.errorText().toStdString();
+    // A metafile is played for the zoom in the background; until then the frame shows what it has.
+    ASSERT_SOON(p.showsPictureSharp());
     // Centred, the frame shows the middle of the picture, where the blue rectangle over the left
     // half ends. Along a row the edge goes from blue to white within a pixel or two; a picture
     // enlarged from its 189 pixels would smear it over twenty.
@@ -313,6 +315,7 @@ TEST(ImagePreview, EmfPlusChartsAtSeveralZooms) {
             p.SetPicture(picture);
             p.SetZoom(zoom);
             ASSERT_TRUE(p.errorText().isEmpty()) << p.errorText().toStdString();
+            ASSERT_SOON(p.showsPictureSharp());
             const QImage shot = grabFrame(p);
             const preview::Surface& surface = p.surface();
             int seen = 0;
@@ -336,6 +339,7 @@ TEST(ImagePreview, EmfPlusChartsAtSeveralZooms) {
     Shown s;
     s.preview.SetPicture(loader.LoadPicture(dir.filePath(QStringLiteral("sampler.emf"))));
     s.preview.SetZoom(50);
+    ASSERT_SOON(s.preview.showsPictureSharp());
     const QImage shot = grabFrame(s.preview);
     const preview::Surface& surface = s.preview.surface();
     const auto at = [&](double x, double y) {
