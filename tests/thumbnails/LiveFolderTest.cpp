@@ -138,6 +138,14 @@ TEST_F(LiveFolderTest, ABurstOfAThousandComesInBatchesAndTheViewStaysWhereItWas)
     EXPECT_EQ(list.Item(anchor)->Checked(), 1);
     EXPECT_EQ(list.verticalScrollBar()->value(), -list.surfaceGeometry().top());
     EXPECT_EQ(list.verticalScrollBar()->maximum(), list.verticalMaximum());
+
+    // More come while nobody scrolled (251 before it: a count that moves a cell two places along
+    // its row): the same cell still stands where the user saw it.
+    for (int i = 0; i < 251; ++i)
+        writeFile(folder.file(QStringLiteral("b%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+    ASSERT_SOON(list.existingItemCount() == 1281);
+    EXPECT_EQ(list.itemRect(anchor).top(), anchorBefore.top());
+    EXPECT_EQ(list.verticalScrollBar()->value(), -list.surfaceGeometry().top());
 }
 
 TEST_F(LiveFolderTest, AFolderThatGoesTakesItsCellsWithIt) {
