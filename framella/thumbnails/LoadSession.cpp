@@ -142,6 +142,7 @@ void LoadSession::listed(FolderSnapshot snapshot, QStringList paths, bool networ
         return;
     const int total = static_cast<int>(snapshot.size());
     m_outcome->total = total;
+    m_onNetwork = network;
     // The folder as the grid knows it, by path: the strings are the cells' own.
     m_paths = std::move(paths);
     m_snapshot = std::make_shared<const FolderSnapshot>(std::move(snapshot));
@@ -528,7 +529,10 @@ void LoadSession::applyPending() {
 }
 
 void LoadSession::updateFileWatches() {
-    if (!m_watcher || m_state != State::Shown)
+    // A share's file notices tell only of writes made through this machine, and watching a file
+    // there asks the share for it on the window's thread, one file after another: its files are not
+    // watched one by one (the folder is, for what this machine does in it).
+    if (!m_watcher || m_state != State::Shown || m_onNetwork)
         return;
     QSet<QString> wanted;
     for (int p = std::max(0, m_visibleFirst); p <= m_visibleLast && wanted.size() < kMostWatchedFiles; ++p) {

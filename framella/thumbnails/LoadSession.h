@@ -183,6 +183,7 @@ private:
     std::deque<FolderChanges> m_pending;
     bool m_applyPosted = false;
     QSet<QString> m_watchedFiles;
+    bool m_onNetwork = false; // the folder is on a network share: its files are not watched one by one
 };
 
 } // namespace thumbnails
