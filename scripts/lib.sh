@@ -390,6 +390,18 @@ threads_waiting_on_share() {
     echo "$n"
 }
 
+# share_e2e_wait_until_waiting SECONDS WHAT: waits until a thread of $app waits on the share; fails
+# with "framella never WHAT" when none did within SECONDS, or when the program ended by itself.
+share_e2e_wait_until_waiting() {
+    local i
+    for i in $(seq 1 $(($1 * 10))); do
+        [ "$(threads_waiting_on_share)" -gt 0 ] && return 0
+        kill -0 "$app" 2>/dev/null || fail "framella ended by itself"
+        sleep 0.1
+    done
+    fail "framella never $2"
+}
+
 # share_e2e_close_within_a_second WHILE: closes $wid once, as a window manager does, and fails unless
 # $app ends within a second of that request (timed from when it was sent), with status 0 and its
 # splitter positions saved in $ini. WHILE says what the program was doing, for the messages.

@@ -18,12 +18,7 @@ e2e_begin
 mkdir -p "$out"
 share_e2e_open 8 --hang '*.jpg'
 
-for i in $(seq 1 300); do
-    [ "$(threads_waiting_on_share)" -gt 0 ] && break
-    kill -0 "$app" 2>/dev/null || fail "framella ended by itself"
-    sleep 0.1
-done
-[ "$(threads_waiting_on_share)" -gt 0 ] || fail "framella never read a picture of the share"
+share_e2e_wait_until_waiting 30 "read a picture of the share"
 import -window "$wid" "$out/framella_hung_share.png"
 
 # The close request is sent once; the time runs from the moment it was sent (close_window returns

@@ -17,12 +17,7 @@ e2e_begin
 mkdir -p "$out"
 share_e2e_open 4 --readdir-ms 20000 --log "$work/requests.log"
 
-for i in $(seq 1 100); do
-    [ "$(threads_waiting_on_share)" -gt 0 ] && break
-    kill -0 "$app" 2>/dev/null || fail "framella ended by itself"
-    sleep 0.1
-done
-[ "$(threads_waiting_on_share)" -gt 0 ] || fail "framella never listed the share"
+share_e2e_wait_until_waiting 10 "listed the share"
 import -window "$wid" "$out/framella_slow_listing.png"
 caption=$(xdotool getwindowname "$wid")
 [ "$caption" != "$share - Zarvo Framella 11 Professional" ] ||
