@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -90,14 +91,16 @@ QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
 } // namespace
 
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
-                         QSize minThumbnail, ThumbnailSourcePtr source) {
+                         QSize minThumbnail, ThumbnailSourcePtr source, bool draw) {
     LoadedFile result;
     try {
         const QSize wanted = minThumbnail.isEmpty() ? renderSize : minThumbnail;
         PictureThumbnail loaded =
             source ? loader.DecodeThumbnail(path, wanted, std::move(source)) : loader.LoadThumbnail(path, wanted);
         result.picture = std::move(loaded.picture);
-        if (!loaded.image.isNull() && !renderSize.isEmpty()) {
+        if (result.picture && (loaded.recordOnly || (!draw && !loaded.image.isNull()))) {
+            result.undrawn = true;
+        } else if (!loaded.image.isNull() && !renderSize.isEmpty()) {
             result.image = fitImage(loaded.image, renderSize, background);
         } else {
             RecordingErrorReporter reporter;
@@ -165,6 +168,8 @@ struct FolderLoader::Run {
     int nextSequential = 0; // no file below this one is unstarted
     int visibleFirst = 0;
     int visibleLast = -1;
+    int drawnFirst = 0;
+    int drawnLast = std::numeric_limits<int>::max();
     int workers = 0;
     std::deque<Job> loads;
     std::deque<Job> redraws;
@@ -185,6 +190,14 @@ struct FolderLoader::Run {
     std::deque<FetchedJob> fetchedRedraws;
 
     int count() const { return static_cast<int>(paths.size()); }
+    /// Whether what `pick` takes is to be drawn: every job, and the files in the drawn range.
+    bool drawsLocked(const Pick& pick) const {
+        return pick.job || (pick.index >= drawnFirst && pick.index <= drawnLast);
+    }
+    /// Reads what `pick` needs: for a file that is not drawn, a record of its thumbnail serves.
+    ThumbnailSourcePtr readFor(const QString& path, QSize size, bool draws) const {
+        return draws ? loader->ReadThumbnail(path, size) : loader->ReadThumbnailRecord(path, size);
+    }
 
     /// The next file of the ordered load not yet marked in `done`, or -1: the first such file in
     /// view when the whole view lies beyond `ahead` files after the cursor (the user scrolled away
@@ -352,6 +365,7 @@ struct FolderLoader::Run {
         for (;;) {
             Pick pick;
             QSize size;
+            bool draws = true;
             {
                 QMutexLocker lock(&run->mutex);
                 if (!run->cancelled.load() && !run->quickLocked())
@@ -361,10 +375,11 @@ struct FolderLoader::Run {
                     return;
                 }
                 size = pick.job ? pick.job->size : run->minThumbnail.isEmpty() ? run->renderSize : run->minThumbnail;
+                draws = run->drawsLocked(pick);
             }
             const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
             const ReadClock clock;
-            ThumbnailSourcePtr source = run->loader->ReadThumbnail(path, size);
+            ThumbnailSourcePtr source = run->readFor(path, size, draws);
             const bool waited = clock.waited();
             QMutexLocker lock(&run->mutex);
             if (run->cancelled.load()) {
@@ -390,6 +405,7 @@ struct FolderLoader::Run {
             Pick pick;
             QSize renderSize;
             QSize minThumbnail;
+            bool draws = true;
             {
                 QMutexLocker lock(&run->mutex);
                 if (!run->cancelled.load())
@@ -400,13 +416,16 @@ struct FolderLoader::Run {
                 }
                 renderSize = run->renderSize;
                 minThumbnail = run->minThumbnail;
+                draws = run->drawsLocked(pick);
             }
             if (pick.readHere) {
                 const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
                 const ReadClock clock;
-                pick.source = run->loader->ReadThumbnail(path, pick.job                 ? pick.job->size
-                                                               : minThumbnail.isEmpty() ? renderSize
-                                                                                        : minThumbnail);
+                pick.source = run->readFor(path,
+                                           pick.job                 ? pick.job->size
+                                           : minThumbnail.isEmpty() ? renderSize
+                                                                    : minThumbnail,
+                                           draws);
                 const bool waited = clock.waited();
                 QMutexLocker lock(&run->mutex);
                 --run->readers;
@@ -421,7 +440,7 @@ struct FolderLoader::Run {
                                        pick.job->redraw ? pick.job->size : QSize(), std::move(pick.source));
             else
                 result = loadThumbnail(*run->loader, run->paths.at(pick.index), renderSize, run->background,
-                                       minThumbnail, std::move(pick.source));
+                                       minThumbnail, std::move(pick.source), draws);
             QMutexLocker lock(&run->mutex);
             run->heldBytes -= held;
             if (run->cancelled.load()) {
@@ -513,6 +532,14 @@ void FolderLoader::setVisibleRange(int first, int last) {
         m_run->visibleLast = last;
     }
     pump();
+}
+
+void FolderLoader::setDrawnRange(int first, int last) {
+    if (!m_run)
+        return;
+    QMutexLocker lock(&m_run->mutex);
+    m_run->drawnFirst = first;
+    m_run->drawnLast = last;
 }
 
 bool FolderLoader::isReady(int index) const {

@@ -25,6 +25,9 @@ struct LoadedFile {
     PicturePtr picture;
     QImage image;
     std::optional<AppError> error;
+    /// The picture without its drawing: its cell was out of the drawn range (`setDrawnRange`), and
+    /// the drawing is asked for when the cell comes into view.
+    bool undrawn = false;
 };
 
 /// A drawing wanted again: the file and the size of its cell's picture area in device pixels.
@@ -67,6 +70,11 @@ public:
 
     /// Files `first` to `last` (0-based, inclusive) are on screen; they are decoded before others.
     void setVisibleRange(int first, int last);
+    /// Only files `first` to `last` of the ordered load are drawn (the cells that keep drawings);
+    /// the others come back `undrawn`, and where the loader knows a picture from a record of its
+    /// thumbnail (a revisit's cache), that is all that is read. All files are drawn until this is
+    /// called.
+    void setDrawnRange(int first, int last);
     /// Whether file `index` has its result.
     bool isReady(int index) const;
     /// File `index`'s picture and image, taken before its turn to be shown at once: the file keeps
@@ -128,8 +136,10 @@ private:
 /// Loads one file for a thumbnail of `renderSize` pixels: the picture (through a thumbnail the
 /// loader has ready when it has one of at least `minThumbnail` pixels) drawn fitted and centred on
 /// `background`. Never throws: errors come back in the result. Safe on worker threads.
-/// `source`: what the loader's ReadThumbnail fetched for it, if anything.
+/// `source`: what the loader's ReadThumbnail fetched for it, if anything. `draw` false: a picture
+/// with a thumbnail image comes back `undrawn` (a picture without one is drawn all the same, since
+/// drawing it is what shows whether it can be).
 LoadedFile loadThumbnail(const PictureLoader& loader, const QString& path, QSize renderSize, const QColor& background,
-                         QSize minThumbnail, ThumbnailSourcePtr source = nullptr);
+                         QSize minThumbnail, ThumbnailSourcePtr source = nullptr, bool draw = true);
 
 } // namespace thumbnails

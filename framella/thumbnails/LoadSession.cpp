@@ -165,6 +165,8 @@ void LoadSession::listed(FolderSnapshot snapshot, QStringList paths, bool networ
     m_host.sessionCellsMade();
     if (m_state == State::Cancelled)
         return;
+    if (m_visibleLast >= m_visibleFirst)
+        m_folder->setDrawnRange(m_keepFirst, m_keepLast);
     m_folder->setVisibleRange(m_visibleFirst, m_visibleLast);
     if (m_folder->isReady(m_cursor))
         postDeliver();
@@ -198,6 +200,7 @@ void LoadSession::deliver() {
     if (m_state != State::Loading)
         return;
     const Busy busy(*this);
+    const AskRedraws askRedraws(*this);
     QElapsedTimer slice;
     slice.start();
     const int total = static_cast<int>(m_paths.size());
@@ -241,6 +244,7 @@ void LoadSession::showEarly(int fileIndex) {
     LoadedFile early = m_folder->takeEarly(fileIndex);
     if (!early.picture)
         return;
+    const AskRedraws askRedraws(*this);
     if (keeps(*cell))
         fill(*cell, std::move(early));
     else
@@ -248,7 +252,16 @@ void LoadSession::showEarly(int fileIndex) {
 }
 
 void LoadSession::fill(ThumbNailCell& cell, LoadedFile result) {
-    if (result.picture) {
+    if (result.picture && result.undrawn) {
+        // Out of the kept range when it was loaded: drawn when its cell comes into view (which it
+        // may have done since).
+        if (!cell.Picture())
+            cell.setPictureOnly(std::move(result.picture));
+        if (!cell.loadFailure().isEmpty())
+            cell.setLoadFailure({});
+        if (keeps(cell))
+            m_redrawsWanted = true;
+    } else if (result.picture) {
         if (cell.Picture() && result.image.isNull())
             return; // its drawing came and went
         cell.setRenderedPicture(std::move(result.picture), std::move(result.image));
@@ -287,8 +300,10 @@ void LoadSession::setVisiblePositions(int first, int last) {
     const int span = std::max(1, last - first + 1);
     m_keepFirst = std::max(0, first - 2 * span);
     m_keepLast = last + 2 * span;
-    if (m_state == State::Loading)
+    if (m_state == State::Loading) {
+        m_folder->setDrawnRange(m_keepFirst, m_keepLast);
         m_folder->setVisibleRange(first, last);
+    }
     for (auto it = m_drawn.begin(); it != m_drawn.end();) {
         ThumbNailCell* cell = m_model.cell(*it);
         if (cell && keeps(*cell)) {

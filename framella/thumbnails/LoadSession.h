@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class QFileSystemWatcher;
@@ -118,6 +119,15 @@ private:
         ~Busy() { --session.m_busy; }
         LoadSession& session;
     };
+    /// Asks for the drawings of the cells in view that results left undrawn, once its scope ends.
+    struct AskRedraws {
+        explicit AskRedraws(LoadSession& s) : session(s) {}
+        ~AskRedraws() {
+            if (std::exchange(session.m_redrawsWanted, false) && session.m_state != State::Cancelled)
+                session.requestRedraws();
+        }
+        LoadSession& session;
+    };
     struct Diff;
 
     /// `network`: the folder is on a network share (its reads are expected to wait).
@@ -167,6 +177,7 @@ private:
     int m_keepFirst = 0;
     int m_keepLast = -1;
     std::unordered_set<int> m_drawn; // cell indexes that hold a drawing
+    bool m_redrawsWanted = false;    // a cell in view got its picture without its drawing
     // Cells whose drawing could not be made while in view: they show the broken-picture mark and
     // are tried again when they come back into view, not at every scroll step in between.
     std::unordered_set<int> m_redrawFailed;

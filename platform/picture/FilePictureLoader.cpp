@@ -166,12 +166,12 @@ std::optional<PictureThumbnail> FilePictureLoader::fromCacheEntry(const QString&
     const FileFormat format = formatOfMimeType(entry.mimeType);
     if (format == FileFormat::Unknown || entry.pictureSize.isEmpty() ||
         !fitsLimits(entry.pictureSize.width(), entry.pictureSize.height(), 4, m_limits) ||
-        !covers(entry.image.size(), entry.pictureSize, minSize))
+        !covers(entry.storedSize, entry.pictureSize, minSize))
         return std::nullopt;
     RasterSource source{path, format, entry.pictureSize};
     return PictureThumbnail{
         std::make_shared<const RasterFilePicture>(std::move(source), kindOf(format), m_cache, m_limits, QImage()),
-        entry.image};
+        entry.image, entry.image.isNull()};
 }
 
 std::optional<OpenedRaster> FilePictureLoader::headServes(const QString& path, const QByteArray& head,
@@ -199,6 +199,14 @@ std::optional<OpenedRaster> FilePictureLoader::headServes(const QString& path, c
 }
 
 ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize minSize) const {
+    return readThumbnail(path, minSize, false);
+}
+
+ThumbnailSourcePtr FilePictureLoader::ReadThumbnailRecord(const QString& path, QSize minSize) const {
+    return readThumbnail(path, minSize, true);
+}
+
+ThumbnailSourcePtr FilePictureLoader::readThumbnail(const QString& path, QSize minSize, bool recordServes) const {
     const InFlightCalls::Scope call(m_calls);
     auto source = std::make_unique<FileSource>();
     source->minSize = minSize;
@@ -209,7 +217,11 @@ ThumbnailSourcePtr FilePictureLoader::ReadThumbnail(const QString& path, QSize m
         source->modified = info.lastModified();
         const int side = m_thumbnails ? ThumbnailCache::flavourSide(minSize) : 0;
         if (side > 0) {
-            auto entry = m_thumbnails->read(path, source->modified, side);
+            std::optional<ThumbnailCache::Entry> entry;
+            if (recordServes)
+                entry = m_thumbnails->readRecord(path, source->modified, side);
+            if (!entry || !fromCacheEntry(path, minSize, *entry))
+                entry = m_thumbnails->read(path, source->modified, side);
             if (entry && fromCacheEntry(path, minSize, *entry)) {
                 source->cached = std::move(entry);
                 return source;
@@ -299,7 +311,7 @@ PictureThumbnail FilePictureLoader::rasterThumbnail(QIODevice& device, const QSt
                                      m_limits, whole);
     }
     if (side > 0 && covers(image.size(), upright, QSize(side, side)) && worthCaching(upright, side))
-        m_thumbnails->write(path, modified, side, {image, upright, mimeType(format)});
+        m_thumbnails->write(path, modified, side, {image, upright, mimeType(format), image.size()});
     return {std::make_shared<const RasterFilePicture>(std::move(opened.source), kindOf(format), m_cache, m_limits,
                                                       QImage()),
             image};

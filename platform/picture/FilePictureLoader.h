@@ -39,6 +39,9 @@ public:
     /// needs; else the whole file in one read (larger than 256 MiB: decoded from the file later).
     bool readsAhead() const override { return true; }
     ThumbnailSourcePtr ReadThumbnail(const QString& path, QSize minSize) const override;
+    /// For a thumbnail not drawn now: the file's status and the head of its cache entry; when that
+    /// is not a current entry, ReadThumbnail.
+    ThumbnailSourcePtr ReadThumbnailRecord(const QString& path, QSize minSize) const override;
     PictureThumbnail DecodeThumbnail(const QString& path, QSize minSize, ThumbnailSourcePtr source) const override;
 
     const std::shared_ptr<picture::PixelCache>& cache() const { return m_cache; }
@@ -48,6 +51,7 @@ public:
     static constexpr int kProbeSide = 160;
 
 private:
+    ThumbnailSourcePtr readThumbnail(const QString& path, QSize minSize, bool recordServes) const;
     std::optional<PictureThumbnail> fromCacheEntry(const QString& path, QSize minSize,
                                                    const picture::ThumbnailCache::Entry& entry) const;
     /// The measured picture when a JPEG's first bytes hold all its thumbnail needs.

@@ -14,7 +14,10 @@
 /// so that the caller shrinks it only once to what it draws.
 struct PictureThumbnail {
     PicturePtr picture;
-    QImage image; ///< null: draw the picture itself
+    QImage image; ///< null: draw the picture itself (unless `recordOnly`)
+    /// The picture was told by a record of its thumbnail, which was not loaded (ReadThumbnailRecord):
+    /// the thumbnail is to be asked for when it is drawn.
+    bool recordOnly = false;
 };
 
 /// What the reading step of a thumbnail fetched (the loader's own kind; callers only hand it back):
@@ -58,6 +61,13 @@ public:
         Q_UNUSED(path);
         Q_UNUSED(minSize);
         return nullptr;
+    }
+    /// ReadThumbnail for a thumbnail that is not drawn now (its cell is out of view): where the
+    /// loader knows the picture from a record without loading its thumbnail (a current entry of
+    /// the disk cache), the source holds only that, and DecodeThumbnail gives the picture with
+    /// `recordOnly` set; otherwise it is ReadThumbnail.
+    virtual ThumbnailSourcePtr ReadThumbnailRecord(const QString& path, QSize minSize) const {
+        return ReadThumbnail(path, minSize);
     }
     /// The decoding part: LoadThumbnail's result from what ReadThumbnail fetched, without waiting on
     /// the file again (a cached thumbnail may be written). Throws as LoadThumbnail does. Without a

@@ -5,12 +5,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <QtEndian>
+
 #include <cstdio>
+#include <cstring>
 
 namespace picture {
 namespace {
@@ -32,6 +36,92 @@ QString uriOf(const QString& file) {
 
 QString mtimeText(const QDateTime& modified) {
     return QString::number(modified.toSecsSinceEpoch());
+}
+
+/// What an entry's text says of it, if it is a current entry for `uri` and `mtime` (not yet its
+/// sizes). `text` gives a key's value (empty when missing).
+template <typename Text>
+std::optional<ThumbnailCache::Entry> currentEntry(const Text& text, const QString& uri, const QString& mtime) {
+    if (text(QStringLiteral("Thumb::URI")) != uri || text(QStringLiteral("Thumb::MTime")) != mtime)
+        return std::nullopt;
+    if (text(kSoftwareKey) == kSoftware && text(kColoursKey) != kColours)
+        return std::nullopt;
+    ThumbnailCache::Entry entry;
+    entry.pictureSize = QSize(text(QStringLiteral("Thumb::Image::Width")).toInt(),
+                              text(QStringLiteral("Thumb::Image::Height")).toInt());
+    entry.mimeType = text(QStringLiteral("Thumb::Mimetype"));
+    return entry;
+}
+
+/// How much of an entry readRecord reads: its header and text come first, in a few hundred bytes.
+constexpr qint64 kRecordBytes = 64 * 1024;
+
+/// The text chunks of a PNG before its image data, and the size its header gives; nothing when the
+/// bytes are not a PNG or end before the image data begins.
+struct PngHead {
+    QSize size;
+    QHash<QString, QString> text;
+};
+
+std::optional<PngHead> readPngHead(const QByteArray& bytes) {
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (bytes.size() < 8 || std::memcmp(bytes.constData(), kSignature, 8) != 0)
+        return std::nullopt;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype end = bytes.size();
+    PngHead head;
+    for (qsizetype at = 8; at + 8 <= end;) {
+        const quint32 length = qFromBigEndian<quint32>(data + at);
+        const QByteArray type(bytes.constData() + at + 4, 4);
+        const qsizetype body = at + 8;
+        if (length > static_cast<quint32>(end - body))
+            return std::nullopt; // the chunk runs past what was read (or past the file)
+        const QByteArray content = QByteArray::fromRawData(bytes.constData() + body, length);
+        if (type == "IHDR") {
+            if (length < 8)
+                return std::nullopt;
+            head.size = QSize(static_cast<int>(qFromBigEndian<quint32>(data + body)),
+                              static_cast<int>(qFromBigEndian<quint32>(data + body + 4)));
+        } else if (type == "IDAT") {
+            if (!head.size.isValid())
+                return std::nullopt;
+            return head;
+        } else if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            const qsizetype nul = content.indexOf('\0');
+            if (nul <= 0)
+                return std::nullopt;
+            const QString key = QString::fromLatin1(content.left(nul));
+            QByteArray value = content.mid(nul + 1);
+            bool utf8 = false;
+            bool compressed = false;
+            if (type == "zTXt") {
+                compressed = true;
+                value = value.mid(1); // the compression method
+            } else if (type == "iTXt") {
+                // Compression flag and method, the language and the translated key, then the text.
+                if (value.size() < 2)
+                    return std::nullopt;
+                compressed = value.at(0) != 0;
+                const qsizetype language = value.indexOf('\0', 2);
+                const qsizetype translated = language < 0 ? -1 : value.indexOf('\0', language + 1);
+                if (translated < 0)
+                    return std::nullopt;
+                value = value.mid(translated + 1);
+                utf8 = true;
+            }
+            if (compressed) {
+                // qUncompress wants the size first; it grows its buffer when the guess is short.
+                QByteArray framed(4, Qt::Uninitialized);
+                qToBigEndian<quint32>(static_cast<quint32>(std::max<qsizetype>(256, value.size() * 8)), framed.data());
+                value = qUncompress(framed + value);
+                if (value.isNull())
+                    return std::nullopt;
+            }
+            head.text.insert(key, utf8 ? QString::fromUtf8(value) : QString::fromLatin1(value));
+        }
+        at = body + length + 4; // and the check sum
+    }
+    return std::nullopt;
 }
 
 /// Creates a folder and its missing parents as private folders (only the owner may enter).
@@ -83,20 +173,34 @@ std::optional<ThumbnailCache::Entry> ThumbnailCache::read(const QString& file, c
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.width() > side || stored.height() > side)
         return std::nullopt;
-    Entry entry;
-    entry.image = reader.read();
-    if (entry.image.isNull())
+    QImage image = reader.read();
+    if (image.isNull())
         return std::nullopt; // damaged
-    if (entry.image.text(QStringLiteral("Thumb::URI")) != uriOf(file) ||
-        entry.image.text(QStringLiteral("Thumb::MTime")) != mtimeText(modified))
-        return std::nullopt;
-    if (entry.image.text(kSoftwareKey) == kSoftware && entry.image.text(kColoursKey) != kColours)
+    auto entry = currentEntry([&image](const QString& key) { return image.text(key); }, uriOf(file),
+                              mtimeText(modified));
+    if (!entry)
         return std::nullopt;
     // Thumbnails are sRGB; gamma chunks a writer added change nothing.
-    entry.image.setColorSpace(QColorSpace());
-    entry.pictureSize = QSize(entry.image.text(QStringLiteral("Thumb::Image::Width")).toInt(),
-                              entry.image.text(QStringLiteral("Thumb::Image::Height")).toInt());
-    entry.mimeType = entry.image.text(QStringLiteral("Thumb::Mimetype"));
+    image.setColorSpace(QColorSpace());
+    entry->storedSize = image.size();
+    entry->image = std::move(image);
+    return entry;
+}
+
+std::optional<ThumbnailCache::Entry> ThumbnailCache::readRecord(const QString& file, const QDateTime& modified,
+                                                                int side) const {
+    if (side != kNormalSide && side != kLargeSide)
+        return std::nullopt;
+    QFile stored(entryPath(file, side));
+    if (!stored.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<PngHead> head = readPngHead(stored.read(kRecordBytes));
+    if (!head || head->size.isEmpty() || head->size.width() > side || head->size.height() > side)
+        return std::nullopt;
+    auto entry = currentEntry([&head](const QString& key) { return head->text.value(key); }, uriOf(file),
+                              mtimeText(modified));
+    if (entry)
+        entry->storedSize = head->size;
     return entry;
 }
 

@@ -26,9 +26,10 @@ public:
 
     /// A cached thumbnail and what its entry says about the picture.
     struct Entry {
-        QImage image;
+        QImage image;      ///< null in a record (readRecord)
         QSize pictureSize; ///< upright pixels of the picture itself
         QString mimeType;
+        QSize storedSize; ///< pixels of the stored thumbnail (read and readRecord fill it in)
     };
 
     /// The side of the flavour that holds thumbnails of `box` pixels (128 or 256), or 0 when
@@ -40,6 +41,11 @@ public:
     /// The thumbnail of `file` (last modified at `modified`) in the flavour of `side`, if a current
     /// and readable one is stored.
     std::optional<Entry> read(const QString& file, const QDateTime& modified, int side) const;
+    /// What read() would say of the entry without its pixels (a null image): from the entry's
+    /// header and the text before its image data, a fraction of the work of decoding it. Nothing
+    /// when the entry is missing, stale or holds its text after the image data (some writers put
+    /// it there); a damaged image shows only when it is read.
+    std::optional<Entry> readRecord(const QString& file, const QDateTime& modified, int side) const;
     /// Stores a thumbnail (shrunk to the flavour's box when larger). Failures are silent: the
     /// cache only ever holds copies. Returns whether the entry was written.
     bool write(const QString& file, const QDateTime& modified, int side, const Entry& entry) const;

@@ -4,12 +4,17 @@
 #include "common/BackgroundWork.h"
 #include "common/PropertyBag.h"
 #include "framella/thumbnails/ctlThumbNailList.h"
+#include "platform/picture/FilePictureLoader.h"
+#include "platform/picture/ThumbnailCache.h"
 #include "tests/support/FakePictureLoader.h"
 
+#include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
@@ -245,6 +250,136 @@ TEST_F(ListLoadTest, OnlyCellsNearTheViewKeepTheirDrawings) {
     ASSERT_SOON(!list.Item(300)->pictureImage().isNull()); // drawn again for the view
     EXPECT_TRUE(list.Item(1)->pictureImage().isNull());
     EXPECT_LT(drawn().size(), 60);
+}
+
+TEST_F(ListLoadTest, ARevisitReadsOnlyTheRecordsOfCellsOutOfViewAndDrawsThemWhenTheyComeIntoView) {
+    QTemporaryDir cacheHome;
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", savedCacheHome); });
+    QStringList names;
+    for (int i = 0; i < 120; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    QImage red(300, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    for (const QString& name : names)
+        ASSERT_TRUE(red.save(folder.file(name), "JPEG"));
+    auto loader = std::make_shared<FilePictureLoader>(std::make_shared<picture::PixelCache>(), picture::DecodeLimits{},
+                                                      std::make_shared<picture::ThumbnailCache>());
+    const picture::ThumbnailCache cache;
+    const auto entryOf = [&](const QString& name) {
+        for (const int side : {128, 256})
+            if (QFileInfo::exists(cache.entryPath(folder.file(name), side)))
+                return cache.entryPath(folder.file(name), side);
+        return QString();
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    {
+        ctlThumbNailList list(loader, reporter);
+        prepare(list);
+        ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+        for (const QString& name : names)
+            ASSERT_FALSE(entryOf(name).isEmpty()) << "every file is decoded and its thumbnail stored: " << name.toStdString();
+        EXPECT_TRUE(list.Item(120)->Picture());
+        EXPECT_TRUE(list.Item(120)->pictureImage().isNull()) << "out of view: not drawn";
+    }
+    // The last file's stored pixels are damaged: only reading its entry whole would show it.
+    const QString lastEntry = entryOf(names.last());
+    QByteArray damaged = bytesOf(lastEntry);
+    const qsizetype pixels = damaged.indexOf("IDAT");
+    ASSERT_GT(pixels, 0);
+    damaged.replace(pixels + 4, 8, QByteArray(8, '\x5A'));
+    {
+        QFile file(lastEntry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+
+    ctlThumbNailList list(loader, reporter);
+    prepare(list);
+    ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    EXPECT_EQ(reporter.asked, 0);
+    EXPECT_FALSE(list.Item(1)->pictureImage().isNull()) << "in view: drawn";
+    ASSERT_TRUE(list.Item(120)->Picture());
+    EXPECT_TRUE(list.Item(120)->loadFailure().isEmpty());
+    EXPECT_EQ(bytesOf(lastEntry), damaged) << "the entry's record served; its pixels were not read";
+
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    ASSERT_SOON(!list.Item(120)->pictureImage().isNull());
+    const QImage drawing = list.Item(120)->pictureImage();
+    const QRgb centre = drawing.pixel(drawing.width() / 2, drawing.height() / 2);
+    EXPECT_TRUE(qRed(centre) > 200 && qGreen(centre) < 60 && qBlue(centre) < 60) << std::hex << centre;
+    EXPECT_NE(bytesOf(lastEntry), damaged) << "made again from the picture";
+    EXPECT_TRUE(list.Item(120)->loadFailure().isEmpty());
+}
+
+/// Thumbnails that come with an image, as a camera photo's do, and one file held at a gate.
+class GatedThumbnails final : public PictureLoader {
+public:
+    explicit GatedThumbnails(QString held) : m_held(std::move(held)) {}
+    PicturePtr LoadPicture(const QString& path) const override { return m_pictures.LoadPicture(path); }
+    PictureThumbnail LoadThumbnail(const QString& path, QSize minSize) const override {
+        QMutexLocker lock(&m_mutex);
+        m_started << path;
+        while (path == m_held && !m_open)
+            m_opened.wait(&m_mutex);
+        lock.unlock();
+        QImage image(minSize, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        return {m_pictures.LoadPicture(path), image};
+    }
+    bool started(const QString& path) const {
+        QMutexLocker lock(&m_mutex);
+        return m_started.contains(path);
+    }
+    void open() {
+        QMutexLocker lock(&m_mutex);
+        m_open = true;
+        m_opened.wakeAll();
+    }
+
+private:
+    FakePictureLoader m_pictures;
+    QString m_held;
+    mutable QMutex m_mutex;
+    mutable QWaitCondition m_opened;
+    mutable QStringList m_started;
+    bool m_open = false;
+};
+
+TEST_F(ListLoadTest, AFileLoadedOutOfViewIsDrawnWhenTheViewCameToItMeanwhile) {
+    QStringList names;
+    for (int i = 0; i < 120; ++i)
+        names << QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+    const PictureFolder folder(names);
+    const QString held = folder.file(names[60]);
+    auto loader = std::make_shared<GatedThumbnails>(held);
+    const auto opened = qScopeGuard([&] {
+        loader->open();
+        FolderLoader::pool()->waitForDone();
+    });
+    ctlThumbNailList list(loader, reporter);
+    prepare(list); // 9 cells in view, 27 keep their drawings
+    bool scrolled = false;
+    QObject::connect(&list, &ctlThumbNailList::LoadFromPath, [&](const QString&, const QString&, int index, int, int) {
+        if (index != 57 || scrolled)
+            return;
+        scrolled = true;
+        // File 60 was taken while far out of view; the view comes to it while it is loading.
+        ASSERT_SOON(loader->started(held));
+        list.verticalScrollBar()->setValue(list.Item(61)->rect().top());
+        loader->open();
+    });
+    ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
+    ASSERT_TRUE(scrolled);
+    ASSERT_SOON(!list.Item(61)->pictureImage().isNull());
+    EXPECT_EQ(list.Item(61)->pictureImage().pixel(list.Item(61)->pictureImage().rect().center()),
+              QColor(Qt::green).rgb());
 }
 
 TEST_F(ListLoadTest, ADrawingThatFailsShowsTheMarkAndIsTriedAgainWhenItsCellComesBack) {

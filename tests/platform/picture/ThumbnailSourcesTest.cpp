@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace picture;
@@ -72,6 +75,43 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+/// A PNG as its chunks (after the signature), to move and change them as other writers do.
+struct PngChunk {
+    QByteArray type;
+    QByteArray data;
+};
+
+QList<PngChunk> chunksOf(const QByteArray& png) {
+    QList<PngChunk> chunks;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(png.constData() + at));
+        chunks.append({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+QByteArray pngOf(const QList<PngChunk>& chunks) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char byte : bytes) {
+            c ^= static_cast<quint8>(byte);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const PngChunk& chunk : chunks) {
+        char word[4];
+        qToBigEndian<quint32>(static_cast<quint32>(chunk.data.size()), word);
+        png.append(word, 4).append(chunk.type).append(chunk.data);
+        qToBigEndian<quint32>(crc(chunk.type + chunk.data), word);
+        png.append(word, 4);
+    }
+    return png;
 }
 
 bool near(QRgb a, const QColor& b, int tolerance = 39) {
@@ -223,7 +263,7 @@ TEST_F(ThumbnailSourcesTest, CacheEntriesAreWrittenPrivatelyAndReadBack) {
     const QDateTime modified = QFileInfo(path).lastModified();
     ASSERT_TRUE(
         cache.write(path, modified, 128,
-                    {QImage(halves({128, 96}, Qt::magenta, Qt::magenta)), {400, 300}, QStringLiteral("image/jpeg")}));
+                    {QImage(halves({128, 96}, Qt::magenta, Qt::magenta)), {400, 300}, QStringLiteral("image/jpeg"), {128, 96}}));
     const PictureThumbnail hit = loader.LoadThumbnail(path, {97, 82});
     EXPECT_TRUE(near(hit.image.pixel(10, 10), Qt::magenta));
     ASSERT_TRUE(hit.picture);
@@ -238,6 +278,76 @@ TEST_F(ThumbnailSourcesTest, CacheEntriesAreWrittenPrivatelyAndReadBack) {
     EXPECT_TRUE(near(fresh.image.pixel(10, 10), Qt::red));
     EXPECT_EQ(QImage(cache.entryPath(path, 128)).text(QStringLiteral("Thumb::MTime")),
               QString::number(modified.addSecs(-100).toSecsSinceEpoch()));
+}
+
+TEST_F(ThumbnailSourcesTest, AnEntrysRecordSaysWhatReadingItSaysWithoutItsPixels) {
+    const FilePictureLoader loader;
+    const ThumbnailCache cache;
+    const QString path = camera(QStringLiteral("record.jpg"), {400, 300}, {40, 30});
+    ASSERT_FALSE(loader.LoadThumbnail(path, {97, 82}).image.isNull());
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const QString entryFile = cache.entryPath(path, 128);
+    QFile stored(entryFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QList<PngChunk> written = chunksOf(stored.readAll());
+    stored.close();
+    const auto isText = [](const PngChunk& c) { return c.type == "tEXt" || c.type == "zTXt" || c.type == "iTXt"; };
+    ASSERT_TRUE(std::any_of(written.begin(), written.end(), [](const PngChunk& c) { return c.type == "zTXt"; }))
+        << "a long URI is stored compressed";
+
+    const auto textAfterImage = [&](QList<PngChunk> chunks) {
+        QList<PngChunk> text;
+        for (const PngChunk& c : chunks)
+            if (isText(c))
+                text.append(c);
+        chunks.removeIf(isText);
+        const PngChunk end = chunks.takeLast();
+        return chunks + text + QList<PngChunk>{end};
+    };
+    const auto uriAsInternationalText = [&](QList<PngChunk> chunks) {
+        chunks.removeIf([&](const PngChunk& c) { return isText(c) && c.data.startsWith("Thumb::URI\0"); });
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+        chunks.insert(1, PngChunk{"iTXt", QByteArray("Thumb::URI\0\0\0\0\0", 15) + uri});
+        return chunks;
+    };
+    const auto damagedPixels = [](QList<PngChunk> chunks) {
+        for (PngChunk& c : chunks)
+            if (c.type == "IDAT")
+                c.data.fill('\x5A', c.data.size() / 2);
+        return chunks;
+    };
+    const struct {
+        const char* name;
+        std::function<QList<PngChunk>(QList<PngChunk>)> change;
+        bool record; // readRecord gives it
+        bool read;   // read gives it
+    } cases[] = {
+        {"as written", [](QList<PngChunk> c) { return c; }, true, true},
+        {"text after the pixels, as some writers put it", textAfterImage, false, true},
+        {"the URI as international text", uriAsInternationalText, true, true},
+        {"damaged pixels: only reading them shows it", damagedPixels, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile entry(entryFile);
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write(pngOf(c.change(written)));
+        entry.close();
+        const auto record = cache.readRecord(path, modified, 128);
+        const auto full = cache.read(path, modified, 128);
+        ASSERT_EQ(record.has_value(), c.record);
+        ASSERT_EQ(full.has_value(), c.read);
+        EXPECT_FALSE(cache.readRecord(path, modified.addSecs(1), 128)) << "stale";
+        if (!record)
+            continue;
+        EXPECT_TRUE(record->image.isNull());
+        EXPECT_EQ(record->storedSize, QSize(128, 96));
+        EXPECT_EQ(record->pictureSize, QSize(400, 300));
+        EXPECT_EQ(record->mimeType, QStringLiteral("image/jpeg"));
+        if (full) {
+            EXPECT_EQ(full->storedSize, full->image.size());
+        }
+    }
 }
 
 TEST_F(ThumbnailSourcesTest, DamagedEntriesAreIgnoredAndReplacedInOneStep) {
