@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
@@ -306,6 +307,9 @@ int main(int argc, char** argv) {
     list.resize(size);
     list.show();
     QApplication::processEvents();
+    // The main window has drawn text (its folder tree, its status bar) before a folder is chosen, so
+    // the first screenful there does not load the font database; the empty list draws none.
+    (void)QFontMetrics(list.font()).horizontalAdvance(QStringLiteral("picture.jpg"));
     const long baseline = peakKiB();
 
     QElapsedTimer clock;

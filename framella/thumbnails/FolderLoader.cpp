@@ -346,11 +346,13 @@ struct FolderLoader::Run {
             Qt::QueuedConnection);
     }
 
-    /// Starts the readers and decoders there is work for. Any thread, with the mutex held.
-    static void startWorkersLocked(const std::shared_ptr<Run>& run) {
+    /// Starts the readers and decoders there is work for. Any thread, with the mutex held. From
+    /// the window's thread it starts one reader, which starts the others: starting a pool's
+    /// thread costs about a tenth of a millisecond, and two dozen would hold up the window.
+    static void startWorkersLocked(const std::shared_ptr<Run>& run, bool onWindowThread = false) {
         if (run->cancelled.load())
             return;
-        while (run->hasReadsLocked()) {
+        while (run->hasReadsLocked() && !(onWindowThread && run->readers > 0)) {
             ++run->readers;
             background::readPool()->start([run] { read(run); });
         }
@@ -362,6 +364,10 @@ struct FolderLoader::Run {
 
     static void read(const std::shared_ptr<Run>& run) {
         background::yieldToTheWindow();
+        {
+            QMutexLocker lock(&run->mutex);
+            startWorkersLocked(run); // the other readers, if the window's thread started only this one
+        }
         for (;;) {
             Pick pick;
             QSize size;
@@ -626,7 +632,7 @@ void FolderLoader::pump() {
         return;
     std::shared_ptr<Run> run = m_run;
     QMutexLocker lock(&run->mutex);
-    Run::startWorkersLocked(run);
+    Run::startWorkersLocked(run, true);
 }
 
 } // namespace thumbnails
