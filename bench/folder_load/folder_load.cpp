@@ -338,16 +338,23 @@ int main(int argc, char** argv) {
         std::vector<double> framesDuring;
         // The longest the window went without a turn of its event loop (no input, no paint), from
         // choosing the folder until every picture is drawn: the longest gap between two ticks.
+        // With the window thread's processor time in that gap: a gap with little of it was a wait
+        // (for the processor, or the virtual machine stopped by its host), not the window's work.
         qint64 lastTick = 0;
+        double lastTickCpuMs = 0;
         qint64 longestStall = 0;
         qint64 longestStallAt = 0;
+        double longestStallCpuMs = 0;
         const auto tick = [&] {
             const qint64 now = clock.nsecsElapsed();
+            const double cpuMs = threadCpuMs();
             if (now - lastTick > longestStall) {
                 longestStall = now - lastTick;
                 longestStallAt = lastTick;
+                longestStallCpuMs = cpuMs - lastTickCpuMs;
             }
             lastTick = now;
+            lastTickCpuMs = cpuMs;
         };
         QTimer watch;
         watch.setInterval(16); // a frame at 60 Hz
@@ -368,6 +375,7 @@ int main(int argc, char** argv) {
         int failed = 0;
         watch.start();
         startCpuMs = threadCpuMs();
+        lastTickCpuMs = startCpuMs;
         clock.start();
         try {
             list.LoadPicturesFromPath(folder, pattern);
@@ -389,7 +397,8 @@ int main(int argc, char** argv) {
             std::printf("first_screenful_s %.4f\n", *screenfulAt / 1e9);
         if (screenfulCpuMs > 0)
             std::printf("window_cpu_to_screenful_ms %.1f\n", screenfulCpuMs);
-        std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\n", longestStall / 1e6, longestStallAt / 1e9);
+        std::printf("longest_stall_ms %.1f\nlongest_stall_at_s %.3f\nlongest_stall_cpu_ms %.1f\n", longestStall / 1e6,
+                    longestStallAt / 1e9, longestStallCpuMs);
         if (failed)
             std::printf("unreadable yes\n");
         if (scroll) {
