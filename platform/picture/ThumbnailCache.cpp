@@ -176,8 +176,8 @@ std::optional<ThumbnailCache::Entry> ThumbnailCache::read(const QString& file, c
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt; // damaged
-    auto entry = currentEntry([&image](const QString& key) { return image.text(key); }, uriOf(file),
-                              mtimeText(modified));
+    auto entry =
+        currentEntry([&image](const QString& key) { return image.text(key); }, uriOf(file), mtimeText(modified));
     if (!entry)
         return std::nullopt;
     // Thumbnails are sRGB; gamma chunks a writer added change nothing.
@@ -197,8 +197,8 @@ std::optional<ThumbnailCache::Entry> ThumbnailCache::readRecord(const QString& f
     const std::optional<PngHead> head = readPngHead(stored.read(kRecordBytes));
     if (!head || head->size.isEmpty() || head->size.width() > side || head->size.height() > side)
         return std::nullopt;
-    auto entry = currentEntry([&head](const QString& key) { return head->text.value(key); }, uriOf(file),
-                              mtimeText(modified));
+    auto entry =
+        currentEntry([&head](const QString& key) { return head->text.value(key); }, uriOf(file), mtimeText(modified));
     if (entry)
         entry->storedSize = head->size;
     return entry;

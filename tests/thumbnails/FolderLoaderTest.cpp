@@ -12,9 +12,9 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWaitCondition>
@@ -284,7 +284,8 @@ TEST_F(ListLoadTest, ARevisitReadsOnlyTheRecordsOfCellsOutOfViewAndDrawsThemWhen
         prepare(list);
         ASSERT_TRUE(list.LoadPicturesFromPath(folder.path(), kBrowserPattern));
         for (const QString& name : names)
-            ASSERT_FALSE(entryOf(name).isEmpty()) << "every file is decoded and its thumbnail stored: " << name.toStdString();
+            ASSERT_FALSE(entryOf(name).isEmpty())
+                << "every file is decoded and its thumbnail stored: " << name.toStdString();
         EXPECT_TRUE(list.Item(120)->Picture());
         EXPECT_TRUE(list.Item(120)->pictureImage().isNull()) << "out of view: not drawn";
     }

@@ -261,9 +261,9 @@ TEST_F(ThumbnailSourcesTest, CacheEntriesAreWrittenPrivatelyAndReadBack) {
 
     // A hit: whatever the entry holds is what the next load shows, without decoding.
     const QDateTime modified = QFileInfo(path).lastModified();
-    ASSERT_TRUE(
-        cache.write(path, modified, 128,
-                    {QImage(halves({128, 96}, Qt::magenta, Qt::magenta)), {400, 300}, QStringLiteral("image/jpeg"), {128, 96}}));
+    ASSERT_TRUE(cache.write(
+        path, modified, 128,
+        {QImage(halves({128, 96}, Qt::magenta, Qt::magenta)), {400, 300}, QStringLiteral("image/jpeg"), {128, 96}}));
     const PictureThumbnail hit = loader.LoadThumbnail(path, {97, 82});
     EXPECT_TRUE(near(hit.image.pixel(10, 10), Qt::magenta));
     ASSERT_TRUE(hit.picture);
