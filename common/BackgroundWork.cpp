@@ -5,12 +5,15 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace background {
 
@@ -50,6 +53,36 @@ void yieldToTheWindow() {
         return true;
     }();
     (void)lowered;
+}
+
+bool ReadClock::waited() const {
+    constexpr long long kWaitedNs = 3'000'000;
+    const Sample end = sample();
+    return end.wall - m_start.wall - (end.cpu - m_start.cpu) - (end.queued - m_start.queued) >= kWaitedNs;
+}
+
+ReadClock::Sample ReadClock::sample() {
+    Sample s;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    s.wall = static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    // The scheduler's account of this thread: processor time, time queued for a core (ns).
+    char text[96] = {};
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        long long cpu = 0;
+        long long queued = 0;
+        if (n > 0 && std::sscanf(text, "%lld %lld", &cpu, &queued) == 2) {
+            s.cpu = cpu;
+            s.queued = queued;
+            return s;
+        }
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    s.cpu = static_cast<long long>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    return s;
 }
 
 } // namespace background

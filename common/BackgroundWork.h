@@ -36,6 +36,24 @@ bool shutdown(std::chrono::milliseconds grace);
 /// so on a machine with few cores the window's own thread gets a core when it needs one to draw.
 void yieldToTheWindow();
 
+/// Tells whether a read on this thread waited for its file system: the time it took, less the
+/// processor time it used and the time it waited for a core, is more than 3 milliseconds. A read
+/// from the page cache or the desktop's thumbnail cache only computes, however busy the cores are.
+class ReadClock {
+public:
+    ReadClock() : m_start(sample()) {}
+    bool waited() const;
+
+private:
+    struct Sample {
+        long long wall = 0;
+        long long cpu = 0;
+        long long queued = 0; // waiting for a core
+    };
+    static Sample sample();
+    Sample m_start;
+};
+
 /// Where background work hands its results to the object that asked for them, which lives on the
 /// GUI thread and may go away (or stop wanting them) first: `post` runs a function there with that
 /// object, unless the box was closed. Shared by the object and its workers (std::shared_ptr).

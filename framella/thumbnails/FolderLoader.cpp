@@ -33,50 +33,6 @@ const QString kSource = QStringLiteral("ctlThumbNailList");
 
 std::atomic<std::uint64_t> g_nextRunId{1};
 
-/// Tells whether a read on this thread waited for its file system: the time it took, less the
-/// processor time it used and the time it waited for a core, is more than 3 milliseconds. A read
-/// from the page cache or the desktop's thumbnail cache only computes, however busy the cores are.
-class ReadClock {
-public:
-    ReadClock() : m_start(sample()) {}
-    bool waited() const {
-        const Sample end = sample();
-        return end.wall - m_start.wall - (end.cpu - m_start.cpu) - (end.queued - m_start.queued) >= kWaitedNs;
-    }
-
-private:
-    static constexpr qint64 kWaitedNs = 3'000'000;
-    struct Sample {
-        qint64 wall = 0;
-        qint64 cpu = 0;
-        qint64 queued = 0; // waiting for a core
-    };
-    static Sample sample() {
-        Sample s;
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        s.wall = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-        // The scheduler's account of this thread: processor time, time queued for a core (ns).
-        char text[96] = {};
-        const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const ssize_t n = ::read(fd, text, sizeof text - 1);
-            ::close(fd);
-            long long cpu = 0;
-            long long queued = 0;
-            if (n > 0 && std::sscanf(text, "%lld %lld", &cpu, &queued) == 2) {
-                s.cpu = cpu;
-                s.queued = queued;
-                return s;
-            }
-        }
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        s.cpu = qint64{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-        return s;
-    }
-    Sample m_start;
-};
-
 /// Draws a ready-made thumbnail of the picture fitted and centred, as the picture itself would be.
 QImage fitImage(const QImage& thumbnail, QSize size, const QColor& background) {
     QImage image(size, QImage::Format_RGB32);
@@ -384,7 +340,7 @@ struct FolderLoader::Run {
                 draws = run->drawsLocked(pick);
             }
             const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
-            const ReadClock clock;
+            const background::ReadClock clock;
             ThumbnailSourcePtr source = run->readFor(path, size, draws);
             const bool waited = clock.waited();
             QMutexLocker lock(&run->mutex);
@@ -426,7 +382,7 @@ struct FolderLoader::Run {
             }
             if (pick.readHere) {
                 const QString path = pick.job ? pick.job->path : run->paths.at(pick.index);
-                const ReadClock clock;
+                const background::ReadClock clock;
                 pick.source = run->readFor(path,
                                            pick.job                 ? pick.job->size
                                            : minThumbnail.isEmpty() ? renderSize

@@ -2,6 +2,7 @@
 #include "platform/picture/FilePictureLoader.h"
 
 #include "common/AppError.h"
+#include "common/BackgroundWork.h"
 #include "platform/picture/ColourProfiles.h"
 #include "platform/picture/EmfRenderer.h"
 #include "platform/picture/ExifThumbnail.h"
@@ -37,6 +38,9 @@ constexpr qint64 kExifHeadBytes = 128 * 1024;
 // from the file as they are read.
 constexpr std::int64_t kMostHeldBytes = std::int64_t{256} << 20;
 constexpr std::size_t kPageBytes = 4096;
+// A large file's rest is read in pieces this large, so many at once.
+constexpr qint64 kPieceBytes = qint64{1} << 20;
+constexpr int kPiecesAtOnce = 8;
 
 /// Whether an image of `have` pixels draws a picture of `picture` pixels fitted into `box` without
 /// enlarging (a pixel of rounding allowed).
@@ -115,20 +119,14 @@ struct FileSource final : ThumbnailSource {
     qint64 heldBytes() const override { return bytes.size(); }
 };
 
-/// Reads `length` bytes at `offset` of the open file `fd` into `into`, in as few requests as the
-/// system makes of it; fewer at the end of the file. Throws the I/O error as an invalid picture.
-qint64 readFully(int fd, char* into, qint64 offset, qint64 length, const QString& path) {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, into + done, static_cast<std::size_t>(length - done), offset + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
-        if (n == 0)
-            break;
-        done += n;
-    }
+/// Reads `length` bytes at `offset` of the open file `fd` into `into`, `atOnce` pieces of `piece`
+/// bytes at a time (one call when `atOnce` is 1); fewer at the end of the file. Throws the I/O error
+/// as an invalid picture.
+qint64 readFully(int fd, char* into, qint64 offset, qint64 length, const QString& path, qint64 piece = 0,
+                 int atOnce = 1) {
+    const qint64 done = readInPieces(fd, into, offset, length, piece > 0 ? piece : length, atOnce);
+    if (done < 0)
+        throwInvalidPicture(path, QStringLiteral("cannot be read: I/O error"));
     return done;
 }
 
@@ -230,7 +228,9 @@ ThumbnailSourcePtr FilePictureLoader::readThumbnail(const QString& path, QSize m
         QFile file(path);
         openPictureFile(file);
         const qint64 size = file.size();
+        const background::ReadClock headClock;
         source->bytes = readHead(file.handle(), std::min(size, kExifHeadBytes), path);
+        const bool slowStorage = headClock.waited();
         source->whole = source->bytes.size() >= size;
         source->format = sniffFormat(asBytes(source->bytes));
         if (source->whole || source->format == FileFormat::Unknown)
@@ -243,11 +243,14 @@ ThumbnailSourcePtr FilePictureLoader::readThumbnail(const QString& path, QSize m
             source->bytes.clear(); // decoded from the file
             return source;
         }
-        // The rest in one read: the system splits it into the largest requests it makes.
+        // Where the head waited for its file system (a network share), the rest in pieces of a
+        // mebibyte, several at once: one call would be split by the system into requests answered
+        // one after another. Elsewhere in one call.
         QByteArray all(static_cast<qsizetype>(size), Qt::Uninitialized);
         std::memcpy(all.data(), source->bytes.constData(), static_cast<std::size_t>(source->bytes.size()));
         const qint64 head = source->bytes.size();
-        const qint64 rest = readFully(file.handle(), all.data() + head, head, size - head, path);
+        const qint64 rest = readFully(file.handle(), all.data() + head, head, size - head, path, kPieceBytes,
+                                      slowStorage ? kPiecesAtOnce : 1);
         all.truncate(static_cast<qsizetype>(head + rest));
         source->bytes = std::move(all);
         source->whole = true;

@@ -4,6 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace picture {
 
 void throwFileNotFound(const QString& path) {
@@ -62,6 +76,86 @@ QByteArray readOpenedPictureFile(QIODevice& device, const QString& path, std::in
     if (bytes.size() > maxBytes)
         throwInvalidPicture(path, QStringLiteral("too large for memory"));
     return bytes;
+}
+
+namespace {
+
+/// Reads `length` bytes at `offset`, in as many calls as the system needs; fewer at the end of the
+/// file, -1 on an error.
+qint64 readRange(int fd, char* into, qint64 offset, qint64 length) {
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into + done, static_cast<std::size_t>(length - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
+
+qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 piece, int atOnce) {
+    piece = std::max<qint64>(piece, 1);
+    // Pieces end at multiples of `piece` in the file, as the system's own requests do: a piece across
+    // one of those would cost two requests.
+    const qint64 end = offset + length;
+    const qint64 first = offset / piece;
+    const qint64 pieces = length > 0 ? (end + piece - 1) / piece - first : 0;
+    if (pieces <= 1 || atOnce <= 1)
+        return readRange(fd, into, offset, length);
+    // Each piece is asked for as it stands: the system reading ahead of one piece would ask again
+    // for what the next piece's reader asks for.
+    (void)::posix_fadvise(fd, offset, length, POSIX_FADV_RANDOM);
+    const auto span = [&](qint64 i) {
+        const qint64 from = std::max(offset, (first + i) * piece);
+        return std::pair{from, std::min(end, (first + i + 1) * piece) - from};
+    };
+    std::vector<qint64> got(static_cast<std::size_t>(pieces), 0);
+    std::atomic<qint64> next{0};
+    std::atomic<bool> outOfMemory{false};
+    const auto work = [&] {
+        // Read through a page-aligned buffer: a file system that reads straight into the caller's
+        // memory (FUSE, network shares without a page cache) splits a request for an unaligned one.
+        constexpr std::size_t kPage = 4096;
+        const auto capacity = (static_cast<std::size_t>(piece) + kPage - 1) / kPage * kPage;
+        const std::unique_ptr<char, decltype(&std::free)> aligned(
+            static_cast<char*>(std::aligned_alloc(kPage, capacity)), &std::free);
+        if (!aligned) {
+            outOfMemory = true;
+            return;
+        }
+        for (qint64 i; (i = next.fetch_add(1)) < pieces;) {
+            const auto [from, size] = span(i);
+            const qint64 n = readRange(fd, aligned.get(), from, size);
+            if (n > 0)
+                std::memcpy(into + (from - offset), aligned.get(), static_cast<std::size_t>(n));
+            got[static_cast<std::size_t>(i)] = n;
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const qint64 helping = std::min<qint64>(atOnce, pieces) - 1;
+        for (qint64 h = 0; h < helping; ++h)
+            helpers.emplace_back(work);
+        work();
+    }
+    if (outOfMemory)
+        throw std::bad_alloc();
+    qint64 done = 0;
+    for (qint64 i = 0; i < pieces; ++i) {
+        const qint64 n = got[static_cast<std::size_t>(i)];
+        if (n < 0)
+            return -1;
+        done += n;
+        if (n < span(i).second)
+            break; // the end of the file
+    }
+    return done;
 }
 
 } // namespace picture

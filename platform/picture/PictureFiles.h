@@ -43,6 +43,13 @@ QByteArray readOpenedPictureFile(QFile& file, std::int64_t maxBytes);
 /// errors.
 QByteArray readOpenedPictureFile(QIODevice& device, const QString& path, std::int64_t maxBytes);
 
+/// Reads `length` bytes at `offset` of the open file `fd` into `into`, in pieces of `piece` bytes
+/// with up to `atOnce` of them in flight: a single call is split by the system into requests
+/// answered one after another, and a network share answers each after a delay. Returns how many
+/// bytes from `offset` on were read without a gap (fewer at the end of the file), or -1 on an I/O
+/// error.
+qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 piece, int atOnce);
+
 inline std::span<const std::byte> asBytes(const QByteArray& bytes) {
     return {reinterpret_cast<const std::byte*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
 }

@@ -152,6 +152,37 @@ TEST(EmbeddedThumbnailTest, ParserFindsThumbnailAndOrientationAndSurvivesDamage)
         (void)findEmbeddedThumbnail(asBytes(file.left(cut)));
 }
 
+TEST(ReadInPiecesTest, GivesTheFilesBytesInPlaceAndStopsAtItsEnd) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("bytes"));
+    QByteArray bytes(10007, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    writeFile(path, bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        qint64 offset, length, piece;
+        int atOnce;
+        qint64 read;
+    } cases[] = {
+        {"the whole file, the last piece short", 0, 10007, 1000, 4, 10007},
+        {"from inside the file, more pieces than helpers", 123, 9000, 512, 3, 9000},
+        {"asked for beyond the end: what there is", 5, 20000, 1000, 8, 10002},
+        {"one piece: one call", 7, 100, 4096, 8, 100},
+        {"one at a time", 0, 10007, 1000, 1, 10007},
+        {"nothing", 0, 0, 1000, 4, 0},
+    };
+    for (const auto& c : cases) {
+        QByteArray into(static_cast<qsizetype>(c.length), '\0');
+        EXPECT_EQ(readInPieces(file.handle(), into.data(), c.offset, c.length, c.piece, c.atOnce), c.read) << c.name;
+        EXPECT_EQ(into.left(c.read), bytes.mid(c.offset, c.read)) << c.name;
+    }
+    char into[16];
+    EXPECT_EQ(readInPieces(-1, into, 0, 16, 4, 2), -1) << "an I/O error";
+}
+
 class ThumbnailSourcesTest : public testing::Test {
 protected:
     QTemporaryDir pictures;
@@ -484,6 +515,11 @@ TEST_F(ThumbnailSourcesTest, ReadingFetchesWhatTheDecodeNeedsInOneGoAndTheDecode
     const QByteArray camera = cameraJpeg(noise, halves({160, 120}, Qt::green, Qt::blue), 1);
     const QByteArray plain = jpegOf(noise);
     ASSERT_GT(plain.size(), 3 * 128 * 1024);
+    QByteArray png; // noise does not compress: larger than the head and a mebibyte after it
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&pngBuffer, "PNG"));
+    ASSERT_GT(png.size(), 128 * 1024 + (1 << 20));
     constexpr qint64 kHead = 128 * 1024;
     struct Case {
         const char* name;
@@ -496,6 +532,7 @@ TEST_F(ThumbnailSourcesTest, ReadingFetchesWhatTheDecodeNeedsInOneGoAndTheDecode
         {"a camera photo whose thumbnail serves: its head only", camera, {97, 82}, false, kHead, {160, 120}},
         {"a thumbnail too small for the box: the whole file", camera, {194, 164}, false, camera.size(), {400, 300}},
         {"no thumbnail of its own: the whole file", plain, {97, 82}, false, plain.size(), {200, 150}},
+        {"larger than a piece: the whole file, in pieces", png, {97, 82}, false, png.size(), {800, 600}},
         {"a current cache entry: no byte of the file", plain, {97, 82}, true, 0, {128, 96}},
     };
     for (const Case& c : cases) {
