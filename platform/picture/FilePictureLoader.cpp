@@ -38,8 +38,11 @@ constexpr qint64 kExifHeadBytes = 128 * 1024;
 // from the file as they are read.
 constexpr std::int64_t kMostHeldBytes = std::int64_t{256} << 20;
 constexpr std::size_t kPageBytes = 4096;
-// A large file's rest is read in pieces this large, so many at once.
-constexpr qint64 kPieceBytes = qint64{1} << 20;
+// A large file's rest is read in pieces this large, so many at once. A page short of a mebibyte:
+// a file system that reads straight into the caller's memory (FUSE, a network share without a page
+// cache) asks for at most a mebibyte's pages of it at a time, and a buffer that does not start on a
+// page spans one page more than its length.
+constexpr qint64 kPieceBytes = (qint64{1} << 20) - 4096;
 constexpr int kPiecesAtOnce = 8;
 
 /// Whether an image of `have` pixels draws a picture of `picture` pixels fitted into `box` without

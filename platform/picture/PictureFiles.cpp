@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -117,24 +113,10 @@ qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 pie
     };
     std::vector<qint64> got(static_cast<std::size_t>(pieces), 0);
     std::atomic<qint64> next{0};
-    std::atomic<bool> outOfMemory{false};
     const auto work = [&] {
-        // Read through a page-aligned buffer: a file system that reads straight into the caller's
-        // memory (FUSE, network shares without a page cache) splits a request for an unaligned one.
-        constexpr std::size_t kPage = 4096;
-        const auto capacity = (static_cast<std::size_t>(piece) + kPage - 1) / kPage * kPage;
-        const std::unique_ptr<char, decltype(&std::free)> aligned(
-            static_cast<char*>(std::aligned_alloc(kPage, capacity)), &std::free);
-        if (!aligned) {
-            outOfMemory = true;
-            return;
-        }
         for (qint64 i; (i = next.fetch_add(1)) < pieces;) {
             const auto [from, size] = span(i);
-            const qint64 n = readRange(fd, aligned.get(), from, size);
-            if (n > 0)
-                std::memcpy(into + (from - offset), aligned.get(), static_cast<std::size_t>(n));
-            got[static_cast<std::size_t>(i)] = n;
+            got[static_cast<std::size_t>(i)] = readRange(fd, into + (from - offset), from, size);
         }
     };
     {
@@ -144,8 +126,6 @@ qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 pie
             helpers.emplace_back(work);
         work();
     }
-    if (outOfMemory)
-        throw std::bad_alloc();
     qint64 done = 0;
     for (qint64 i = 0; i < pieces; ++i) {
         const qint64 n = got[static_cast<std::size_t>(i)];
