@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace picture {
@@ -104,9 +103,6 @@ qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 pie
     const qint64 pieces = length > 0 ? (end + piece - 1) / piece - first : 0;
     if (pieces <= 1 || atOnce <= 1)
         return readRange(fd, into, offset, length);
-    // Each piece is asked for as it stands: the system reading ahead of one piece would ask again
-    // for what the next piece's reader asks for.
-    (void)::posix_fadvise(fd, offset, length, POSIX_FADV_RANDOM);
     const auto span = [&](qint64 i) {
         const qint64 from = std::max(offset, (first + i) * piece);
         return std::pair{from, std::min(end, (first + i + 1) * piece) - from};
