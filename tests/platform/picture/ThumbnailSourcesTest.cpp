@@ -532,7 +532,7 @@ TEST_F(ThumbnailSourcesTest, ReadingFetchesWhatTheDecodeNeedsInOneGoAndTheDecode
         {"a camera photo whose thumbnail serves: its head only", camera, {97, 82}, false, kHead, {160, 120}},
         {"a thumbnail too small for the box: the whole file", camera, {194, 164}, false, camera.size(), {400, 300}},
         {"no thumbnail of its own: the whole file", plain, {97, 82}, false, plain.size(), {200, 150}},
-        {"larger than a piece: the whole file, in pieces", png, {97, 82}, false, png.size(), {800, 600}},
+        {"larger than the head and a piece: the whole file", png, {97, 82}, false, png.size(), {800, 600}},
         {"a current cache entry: no byte of the file", plain, {97, 82}, true, 0, {128, 96}},
     };
     for (const Case& c : cases) {
