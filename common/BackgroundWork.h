@@ -4,8 +4,13 @@
 #include <QMetaObject>
 #include <QMutex>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <thread>
 #include <utility>
+#include <vector>
 
 class QThreadPool;
 
@@ -35,6 +40,24 @@ bool shutdown(std::chrono::milliseconds grace);
 /// Lowers the calling worker thread's priority a few steps below the window's (once per thread),
 /// so on a machine with few cores the window's own thread gets a core when it needs one to draw.
 void yieldToTheWindow();
+
+/// Calls `work(i)` for every `i` below `count` on up to `atOnce` threads (the calling thread one of
+/// them) and returns when all calls have returned: for the many waits of one task (statuses or
+/// reads on a network share, each answered after a delay). The threads are its own, not a pool's,
+/// so a pool's worker may call it.
+template <typename Work> void forEachAtOnce(std::size_t count, std::size_t atOnce, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    const auto take = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            work(i);
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t h = 1; h < std::min(atOnce, count); ++h)
+            helpers.emplace_back(take);
+        take();
+    }
+}
 
 /// Tells whether a read on this thread waited for its file system: the time it took, less the
 /// processor time it used and the time it waited for a core, is more than 3 milliseconds. A read

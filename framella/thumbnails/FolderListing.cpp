@@ -2,6 +2,7 @@
 #include "framella/thumbnails/FolderListing.h"
 
 #include "common/AppError.h"
+#include "common/BackgroundWork.h"
 
 #include <QFile>
 #include <QHash>
@@ -11,13 +12,11 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace thumbnails {
 namespace {
@@ -199,26 +198,17 @@ FolderSnapshot listFolderAs(const QString& folder, const QString& filter, ListOr
         // Follows links, and looks at entries of a file system whose listing gives no types: a file
         // counts, a folder or a broken link does not. On a network share each look waits for an
         // answer, so many are asked at once.
-        std::vector<bool> isFile(toCheck.size(), false);
-        std::atomic<std::size_t> next{0};
-        const auto check = [&] {
-            for (std::size_t i = next++; i < toCheck.size(); i = next++) {
-                RawEntry& entry = raw[toCheck[i]];
-                struct stat info {};
-                if (::fstatat(fd, buffer.data() + entry.offset, &info, 0) == 0 && S_ISREG(info.st_mode)) {
-                    isFile[i] = true;
-                    entry.inode = static_cast<quint64>(info.st_ino);
-                }
+        std::vector<char> isFile(toCheck.size(), 0); // written by several threads: no bit packing
+        const std::size_t atOnce =
+            1 + std::min<std::size_t>(kParallelChecks - 1, (toCheck.size() - 1) / kChecksPerThread);
+        background::forEachAtOnce(toCheck.size(), atOnce, [&](std::size_t i) {
+            RawEntry& entry = raw[toCheck[i]];
+            struct stat info {};
+            if (::fstatat(fd, buffer.data() + entry.offset, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+                isFile[i] = 1;
+                entry.inode = static_cast<quint64>(info.st_ino);
             }
-        };
-        const std::size_t helpers = std::min<std::size_t>(kParallelChecks - 1, (toCheck.size() - 1) / kChecksPerThread);
-        std::vector<std::thread> threads;
-        threads.reserve(helpers);
-        for (std::size_t i = 0; i < helpers; ++i)
-            threads.emplace_back(check);
-        check();
-        for (std::thread& thread : threads)
-            thread.join();
+        });
         std::size_t kept = 0;
         std::size_t checked = 0;
         for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -15,13 +15,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
-
-#include <unistd.h>
 
 using namespace picture;
 
@@ -162,13 +159,17 @@ PictureThumbnail FilePictureLoader::LoadThumbnail(const QString& path, QSize min
     return DecodeThumbnail(path, minSize, ReadThumbnail(path, minSize));
 }
 
+bool FilePictureLoader::cacheEntryServes(const ThumbnailCache::Entry& entry, QSize minSize) const {
+    return formatOfMimeType(entry.mimeType) != FileFormat::Unknown && !entry.pictureSize.isEmpty() &&
+           fitsLimits(entry.pictureSize.width(), entry.pictureSize.height(), 4, m_limits) &&
+           covers(entry.storedSize, entry.pictureSize, minSize);
+}
+
 std::optional<PictureThumbnail> FilePictureLoader::fromCacheEntry(const QString& path, QSize minSize,
                                                                   const ThumbnailCache::Entry& entry) const {
-    const FileFormat format = formatOfMimeType(entry.mimeType);
-    if (format == FileFormat::Unknown || entry.pictureSize.isEmpty() ||
-        !fitsLimits(entry.pictureSize.width(), entry.pictureSize.height(), 4, m_limits) ||
-        !covers(entry.storedSize, entry.pictureSize, minSize))
+    if (!cacheEntryServes(entry, minSize))
         return std::nullopt;
+    const FileFormat format = formatOfMimeType(entry.mimeType);
     RasterSource source{path, format, entry.pictureSize};
     return PictureThumbnail{
         std::make_shared<const RasterFilePicture>(std::move(source), kindOf(format), m_cache, m_limits, QImage()),
@@ -221,9 +222,9 @@ ThumbnailSourcePtr FilePictureLoader::readThumbnail(const QString& path, QSize m
             std::optional<ThumbnailCache::Entry> entry;
             if (recordServes)
                 entry = m_thumbnails->readRecord(path, source->modified, side);
-            if (!entry || !fromCacheEntry(path, minSize, *entry))
+            if (!entry || !cacheEntryServes(*entry, minSize))
                 entry = m_thumbnails->read(path, source->modified, side);
-            if (entry && fromCacheEntry(path, minSize, *entry)) {
+            if (entry && cacheEntryServes(*entry, minSize)) {
                 source->cached = std::move(entry);
                 return source;
             }

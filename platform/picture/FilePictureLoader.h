@@ -52,6 +52,8 @@ public:
 
 private:
     ThumbnailSourcePtr readThumbnail(const QString& path, QSize minSize, bool recordServes) const;
+    /// Whether a cache entry (or its record) holds a thumbnail that serves `minSize`.
+    bool cacheEntryServes(const picture::ThumbnailCache::Entry& entry, QSize minSize) const;
     std::optional<PictureThumbnail> fromCacheEntry(const QString& path, QSize minSize,
                                                    const picture::ThumbnailCache::Entry& entry) const;
     /// The measured picture when a JPEG's first bytes hold all its thumbnail needs.

@@ -211,12 +211,7 @@ QImage decodeRasterHeld(const RasterSource& source, QSize wanted, const DecodeLi
 } // namespace
 
 QImage decodeRaster(const RasterSource& source, QSize wanted, const DecodeLimits& limits) {
-    wanted = wanted.boundedTo(source.uprightSize).expandedTo(QSize(1, 1));
-    try {
-        return decodeUnchecked(source, wanted, limits);
-    } catch (const std::bad_alloc&) {
-        throw AppError(errors::kOutOfMemory, QStringLiteral("Out of memory"));
-    }
+    return decodeRasterHeld(source, wanted, limits, {});
 }
 
 QImage decodeRasterCovering(const RasterSource& source, QSize atLeast, const DecodeLimits& limits,

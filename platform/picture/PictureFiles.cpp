@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/PictureFiles.h"
 
+#include "common/BackgroundWork.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,20 +108,10 @@ qint64 readInPieces(int fd, char* into, qint64 offset, qint64 length, qint64 pie
         return std::pair{from, std::min(end, (first + i + 1) * piece) - from};
     };
     std::vector<qint64> got(static_cast<std::size_t>(pieces), 0);
-    std::atomic<qint64> next{0};
-    const auto work = [&] {
-        for (qint64 i; (i = next.fetch_add(1)) < pieces;) {
-            const auto [from, size] = span(i);
-            got[static_cast<std::size_t>(i)] = readRange(fd, into + (from - offset), from, size);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const qint64 helping = std::min<qint64>(atOnce, pieces) - 1;
-        for (qint64 h = 0; h < helping; ++h)
-            helpers.emplace_back(work);
-        work();
-    }
+    background::forEachAtOnce(got.size(), static_cast<std::size_t>(atOnce), [&](std::size_t i) {
+        const auto [from, size] = span(static_cast<qint64>(i));
+        got[i] = readRange(fd, into + (from - offset), from, size);
+    });
     qint64 done = 0;
     for (qint64 i = 0; i < pieces; ++i) {
         const qint64 n = got[static_cast<std::size_t>(i)];

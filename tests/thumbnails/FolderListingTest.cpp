@@ -57,6 +57,25 @@ TEST(FolderListing, OrdinaryVisibleMatchingFilesInNameOrderWithoutRegardToCase) 
     EXPECT_TRUE(listFolder(folder.path(), QStringLiteral(" ; ")).empty());
 }
 
+TEST(FolderListing, ManyEntriesWithoutATypeAreLookedAtOnSeveralThreadsEachRightly) {
+    // Links have no type in a listing and are looked at one by one, by up to 16 threads at once:
+    // every answer must land on its own entry.
+    const PictureFolder folder({"target.jpg", "album/"});
+    QStringList files;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        const char* kind = i % 3 == 0 ? "target.jpg" : i % 3 == 1 ? "gone.jpg" : "album";
+        ASSERT_TRUE(QFile::link(folder.file(QString::fromLatin1(kind)), folder.file(name)));
+        if (i % 3 == 0)
+            files << name;
+    }
+    files << QStringLiteral("target.jpg");
+    const FolderSnapshot listed = listFolder(folder.path(), kBrowserPattern);
+    EXPECT_EQ(namesOf(listed), files) << "links to the file only, in name order";
+    for (const FolderEntry& e : listed)
+        EXPECT_EQ(e.inode, listed.back().inode) << e.name.toStdString();
+}
+
 TEST(FolderListing, PlainLetterNamesSortAsNamesOfAnyLetters) {
     // Names of plain ASCII letters take a quicker road (their first eight letters compared as one
     // number): it must give nameLess's order, also where names share those eight letters or differ
