@@ -354,17 +354,17 @@ share_e2e_skip_unless_available() {
     fi
 }
 
-# share_e2e_open COUNT SLOWFS_OPTION...: makes COUNT small photos, serves them through slowfs at
-# $work/home/Share with the options given, starts Xvfb and a copy of the program (its INI beside it,
-# in $ini), and chooses the share in the folder tree with the keyboard as a person would. Sets
-# $share, $ini, $app and $wid.
+# share_e2e_open COUNT SLOWFS_OPTION...: makes COUNT small photos (beside any the caller put in
+# $work/source), serves them through slowfs at $work/home/Share with the options given, starts Xvfb
+# and a copy of the program (its INI beside it, in $ini), and chooses the share in the folder tree
+# with the keyboard as a person would. Sets $share, $ini, $app and $wid.
 share_e2e_open() {
     local count=$1 i
     shift
     mkdir -p "$work/program" "$work/home/.config" "$work/home/Share" "$work/source"
     cp "$binary" "$work/program/framella"
     ini="$work/program/framella.INI"
-    for i in $(seq 1 "$count"); do
+    for i in $(seq 1 "$count"); do # none: the caller put its own pictures in $work/source
         /usr/bin/convert -size 320x240 "xc:#$((i % 2))0a0$((i % 3))0" "$work/source/photo$i.jpg"
     done
     share="$work/home/Share"

@@ -70,3 +70,11 @@ add_test(NAME framella_e2e_slow_listing
                  ${CMAKE_BINARY_DIR}/screenshots)
 set_tests_properties(framella_e2e_slow_listing PROPERTIES TIMEOUT 120 LABELS e2e SKIP_RETURN_CODE 77
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache-slow-listing")
+
+# Large pictures on a share are read in pieces, several of one file at once, and shown in the grid.
+# Skipped where FUSE mounts cannot be made.
+add_test(NAME framella_e2e_share_large
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/framella_share_large.sh $<TARGET_FILE:framella>
+                 ${CMAKE_BINARY_DIR}/screenshots)
+set_tests_properties(framella_e2e_share_large PROPERTIES TIMEOUT 120 LABELS e2e SKIP_RETURN_CODE 77
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/e2e-thumbnail-cache-share-large")
