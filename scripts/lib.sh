@@ -344,14 +344,16 @@ e2e_cleanup() {
 
 # The end-to-end tests on a slow share (after e2e_begin, with the program under test in $binary).
 
-# share_e2e_skip_unless_available: ends the script with 77 (skipped) and the reason where FUSE
-# shares cannot be mounted here.
-share_e2e_skip_unless_available() {
+# share_e2e_begin OUT: the start of an end-to-end test on the share: skipped (exit 77, with the
+# reason) where FUSE mounts cannot be made; else e2e_begin, and OUT and $work/source made.
+share_e2e_begin() {
     local why
     if ! why=$(share_available 2>&1 >/dev/null); then
         echo "SKIP: $why"
         exit 77
     fi
+    e2e_begin
+    mkdir -p "$1" "$work/source"
 }
 
 # share_e2e_open COUNT SLOWFS_OPTION...: makes COUNT small photos (beside any the caller put in

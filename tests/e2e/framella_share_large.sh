@@ -11,10 +11,7 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
-share_e2e_skip_unless_available
-
-e2e_begin
-mkdir -p "$out" "$work/source"
+share_e2e_begin "$out"
 # Noise does not compress: each file is over 2 MB, a couple of dozen share requests.
 for colour in red lime blue yellow; do
     /usr/bin/convert -size 1200x900 xc: +noise Random -fill "$colour" -colorize 70% -depth 8 "$work/source/$colour.png"

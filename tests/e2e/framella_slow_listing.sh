@@ -11,10 +11,7 @@ out=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib.sh"
 
-share_e2e_skip_unless_available
-
-e2e_begin
-mkdir -p "$out"
+share_e2e_begin "$out"
 share_e2e_open 4 --readdir-ms 20000 --log "$work/requests.log"
 
 share_e2e_wait_until_waiting 10 "listed the share"
