@@ -4,8 +4,8 @@
 #include "common/AppError.h"
 #include "common/Units.h"
 #include "framella/viewing/modGraphics.h"
-#include "platform/picture/FilePictures.h"
 #include "platform/picture/ImagePicture.h"
+#include "platform/picture/LoadedPictures.h"
 
 #include <QElapsedTimer>
 #include <QPainter>

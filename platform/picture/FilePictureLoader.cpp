@@ -6,8 +6,8 @@
 #include "platform/picture/ColourProfiles.h"
 #include "platform/picture/EmfRenderer.h"
 #include "platform/picture/ExifThumbnail.h"
-#include "platform/picture/FilePictures.h"
-#include "platform/picture/PictureFiles.h"
+#include "platform/picture/FileReading.h"
+#include "platform/picture/LoadedPictures.h"
 
 #include <QBuffer>
 #include <QDateTime>

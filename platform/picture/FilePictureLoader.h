@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/picture/DecodeLimits.h"
-#include "platform/picture/FilePictures.h"
 #include "platform/picture/InFlightCalls.h"
+#include "platform/picture/LoadedPictures.h"
 #include "platform/picture/PictureFormats.h"
 #include "platform/picture/PictureLoader.h"
 #include "platform/picture/PixelCache.h"

@@ -2,8 +2,8 @@
 #include "tagloupe/metadata/PictureMetadata.h"
 
 #include "common/AppError.h"
-#include "platform/picture/FilePictures.h"
-#include "platform/picture/PictureFiles.h"
+#include "platform/picture/FileReading.h"
+#include "platform/picture/RasterDecoding.h"
 #include "tagloupe/metadata/ExivReader.h"
 #include "tagloupe/metadata/JpegStructure.h"
 

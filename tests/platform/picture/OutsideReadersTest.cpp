@@ -3,7 +3,7 @@
 // every variant of every format it reads (tests/road/pictures.tsv), and the grid's road against the
 // preview's: the same pixels, the same refusals with the same reasons.
 #include "platform/picture/FilePictureLoader.h"
-#include "platform/picture/FilePictures.h"
+#include "platform/picture/RasterDecoding.h"
 #include "tests/road/RoadPictures.h"
 
 #include "common/AppError.h"

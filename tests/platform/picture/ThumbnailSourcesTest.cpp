@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "platform/picture/ExifThumbnail.h"
 #include "platform/picture/FilePictureLoader.h"
-#include "platform/picture/FilePictures.h"
-#include "platform/picture/PictureFiles.h"
+#include "platform/picture/FileReading.h"
+#include "platform/picture/RasterDecoding.h"
 #include "platform/picture/ThumbnailCache.h"
 
 #include <QBuffer>

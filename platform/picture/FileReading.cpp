@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "platform/picture/PictureFiles.h"
+#include "platform/picture/FileReading.h"
 
 #include "common/BackgroundWork.h"
 
