@@ -9,7 +9,6 @@
 #include <QSize>
 #include <QString>
 
-
 class QFile;
 class QIODevice;
 
