@@ -493,3 +493,65 @@ TEST(EmfRenderer, RegionAndGradientFills) {
         EXPECT_TRUE(near(image.pixel(p.x, p.y), p.colour, 40))
             << p.x << "," << p.y << " is " << QColor(image.pixel(p.x, p.y)).name().toStdString();
 }
+
+// A record shorter than the fields it names, as the last bytes of a file without an end record:
+// the fields it lacks read as zero, never as whatever lies past it, and the drawing finishes.
+TEST(EmfRenderer, RecordsShorterThanTheirFieldsReadNothingPastThem) {
+    QByteArray coreHeader; // a 12-byte bitmap header, the last bytes of its record
+    for (int v : {12, 1 | (1 << 16), 1 | (24 << 16)})
+        le32(coreHeader, u(v));
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        std::vector<std::uint32_t> fields;
+        QByteArray tail;
+    };
+    const std::vector<Case> cases = {
+        {"SetWorldTransform", 35, {}, {}},
+        {"ModifyWorldTransform", 36, {}, {}},
+        {"AngleArc", 41, {}, {}},
+        {"CreatePalette", 49, {}, {}},
+        {"StretchDIBits", 81, {0, 0, 0, 0, 10, 10, 0, 0, 1, 1, 80, 12, 92, 0, 0, 0x00CC0020, 10, 10}, coreHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Emf emf;
+        emf.solidBrush(1, kRed).add(37, {kNullPen}).rectangle(100, 100, 200, 200);
+        QByteArray record;
+        le32(record, c.type);
+        le32(record, u(8 + 4 * static_cast<int>(c.fields.size()) + static_cast<int>(c.tail.size())));
+        for (std::uint32_t f : c.fields)
+            le32(record, f);
+        record.append(c.tail);
+        QByteArray whole = emf.bytes();
+        whole.chop(20); // no end record
+        whole.append(record);
+        // Exactly as many bytes as the file holds, so that a read past them is caught.
+        const std::vector<std::byte> data(reinterpret_cast<const std::byte*>(whole.constData()),
+                                          reinterpret_cast<const std::byte*>(whole.constData()) + whole.size());
+        ASSERT_TRUE(picture::checkEmf(data).isEmpty()) << picture::checkEmf(data).toStdString();
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EXPECT_TRUE(picture::playEmf(data, painter, QRectF(0, 0, 320, 240), {}));
+        painter.end();
+        EXPECT_TRUE(near(image.pixel(150, 150), Qt::red));
+        EXPECT_TRUE(near(image.pixel(50, 50), Qt::white));
+    }
+}
+
+// A region fill that names a stock object other than a brush fills with the current brush and
+// leaves the selected pen and font as they were.
+TEST(EmfRenderer, RegionFillNamingAStockPenKeepsTheSelectedPen) {
+    QByteArray region;
+    for (int v : {32, 1, 1, 16, 0, 0, 0, 0, 10, 10, 60, 60})
+        le32(region, u(v));
+    Emf emf;
+    emf.solidBrush(1, kBlue);
+    emf.add(38, {2, 0, 9, 0, kRed}).add(37, {2});                    // a red pen 9 wide
+    emf.add(71, {0, 0, 0, 0, u(region.size()), 0x80000006}, region); // FillRgn naming WHITE_PEN
+    emf.add(4, {0, 0, 0, 0, 2, 100, 100, 300, 100});                 // a line with the pen
+    const QImage image = play(emf.bytes());
+    EXPECT_TRUE(near(image.pixel(35, 35), Qt::blue)) << QColor(image.pixel(35, 35)).name().toStdString();
+    EXPECT_TRUE(near(image.pixel(200, 100), Qt::red)) << QColor(image.pixel(200, 100)).name().toStdString();
+}
