@@ -189,8 +189,11 @@ done
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool mousemove $((X + lx + lw / 2)) $((Y + ly + lh / 2))
 tip=$(wait_popup 3) || fail "no tooltip on the photo with the long name"
+# Its size is read at once: a tooltip hides itself after a while, and a screenshot can take long.
+geometry=$(xdotool getwindowgeometry --shell --prefix TIP "$tip" 2>/dev/null) ||
+    fail "the tooltip on the photo with the long name went away before it could be measured"
+eval "$geometry"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" "$out/first_use_long_name_${scale}x.png"
-eval "$(xdotool getwindowgeometry --shell --prefix TIP "$tip")"
 [ "$TIPWIDTH" -gt "$nw" ] || fail "the tooltip ($TIPWIDTH px) is not wider than the name box ($nw px)"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - $(px 8))) # onto the status bar
 wait_window_gone "$tip" || fail "the tooltip stayed"
